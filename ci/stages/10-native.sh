@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Native suites, plain build.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+ci/native-build.sh build/plain
+ctest --test-dir build/plain -j "$(nproc)" --output-on-failure

@@ -1,0 +1,18 @@
+# Compiler settings shared by every native target of the project.
+add_library(hv_project_options INTERFACE)
+target_compile_options(hv_project_options INTERFACE -Wall -Wextra -Wpedantic)
+if(HV_WARNINGS_AS_ERRORS)
+  target_compile_options(hv_project_options INTERFACE -Werror)
+endif()
+if(HV_SANITIZE)
+  target_compile_options(hv_project_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(hv_project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Native test executable linked to GoogleTest and registered with CTest.
+function(hv_add_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE hv_project_options GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,285 @@
+// Untyped view of a sparse runtime array in compressed-sparse-column form.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include <qclqcrrt79/qxArray.h>
+
+#include "ByteCount.h"
+#include "ExpLinPercentGrowth.h"
+
+namespace hv {
+
+// A view bound to one sparse array for the length of one operation.
+//
+// Layout of the bound array (N = m_numColumns, nnz = m_numNonZeros):
+//   m_columnBegin   [N + 1]  non-decreasing, m_columnBegin[0] = 0,
+//                            m_columnBegin[N] = nnz <= m_nzmax
+//   m_rowAtOffset   [m_nzmax] rows < m_numRows, strictly ascending within a column
+//   m_realData      [m_nzmax] values of m_elementSize bytes, parallel to the rows
+//   m_imagData      [m_nzmax] the same, or null for a real array
+//
+// Binding reads the array's dimensions, capacity and buffer addresses once;
+// the view then works on those cached values and makes no runtime call for a
+// lookup. Growth replaces the row-index and value buffers; the view publishes
+// the replaced ones, and the capacity, when it is destroyed (commitChanges).
+// The column starts are edited in the array's own buffer at once.
+//
+// Between a growth that moved a buffer and the publish, the array's record
+// names released buffers: nothing may read the array through the runtime then.
+// At most one view may be bound to an array at a time. An insertion
+// invalidates addresses and iterators taken from the view.
+//
+// Rows and columns are 0-based and never tested against the dimensions.
+template <class Growth>
+class HVSparseMatrixImpl : private Growth {
+public:
+    // Equal range of a row within a column: offsets into the row-index buffer.
+    using OffsetRange = std::pair<std::uint32_t, std::uint32_t>;
+
+    explicit HVSparseMatrixImpl(qxArray_tag* qx) { init(qx); }
+
+    ~HVSparseMatrixImpl()
+    {
+        if (m_ownsArray)
+            destroy();
+        else
+            commitChanges();
+    }
+
+    HVSparseMatrixImpl(const HVSparseMatrixImpl&) = delete;
+    HVSparseMatrixImpl& operator=(const HVSparseMatrixImpl&) = delete;
+
+    // Binds the view to qx, publishing what the previous binding changed.
+    void init(qxArray_tag* qx)
+    {
+        if (qx == m_array)
+            return;
+        commitChanges();
+        m_array = qx;
+        m_numRows = qxGetM_proxy(qx);
+        m_numColumns = qxGetN_proxy(qx);
+        m_rowAtOffset = qxGetIr_730_proxy(qx);
+        m_columnBegin = qxGetJc_730_proxy(qx);
+        m_columnEnd = m_columnBegin + 1;
+        m_realData = qxGetData_proxy(qx);
+        m_imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
+        m_elementSize = qxGetElementSize_proxy(qx);
+        m_nzmax = qxGetNzmax_730_proxy(qx);
+        m_numNonZeros = m_columnBegin[m_numColumns];
+        m_committedNzmax = m_nzmax;
+        m_committedRowAtOffset = m_rowAtOffset;
+        m_committedRealData = m_realData;
+        m_committedImagData = m_imagData;
+    }
+
+    // Publishes every replaced item, in the order capacity, row indices, real
+    // part, imaginary part. A second call straight after does nothing.
+    void commitChanges() noexcept
+    {
+        if (m_array == nullptr)
+            return;
+        if (m_nzmax != m_committedNzmax) {
+            qxSetNzmax_730_proxy(m_array, m_nzmax);
+            m_committedNzmax = m_nzmax;
+        }
+        if (m_rowAtOffset != m_committedRowAtOffset) {
+            qxSetIr_730_proxy(m_array, m_rowAtOffset);
+            m_committedRowAtOffset = m_rowAtOffset;
+        }
+        if (m_realData != m_committedRealData) {
+            qxSetData_proxy(m_array, m_realData);
+            m_committedRealData = m_realData;
+        }
+        if (m_imagData != m_committedImagData) {
+            qxSetImagData_proxy(m_array, m_imagData);
+            m_committedImagData = m_imagData;
+        }
+    }
+
+    // Publishes, then destroys the bound array. Unbound: does nothing.
+    void destroy() noexcept
+    {
+        if (m_array == nullptr)
+            return;
+        commitChanges();
+        qxDestroyArray_proxy(m_array);
+        m_array = nullptr;
+    }
+
+    std::uint32_t numRows() const noexcept { return m_numRows; }
+    std::uint32_t numColumns() const noexcept { return m_numColumns; }
+    std::uint32_t numNonZeros() const noexcept { return m_numNonZeros; }
+    std::uint32_t capacity() const noexcept { return m_nzmax; }
+    bool isComplex() const noexcept { return m_imagData != nullptr; }
+
+    // The largest capacity the growth policy may grant: rows x columns,
+    // saturated at 2^32 - 1.
+    std::uint32_t capacityLimit() const noexcept
+    {
+        const std::uint64_t positions = std::uint64_t{m_numRows} * m_numColumns;
+        constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();
+        return static_cast<std::uint32_t>(positions < largest ? positions : largest);
+    }
+
+    // (lower, upper): lower is the first offset of column j whose row is not
+    // below i, upper the first whose row is above i. Stored: upper = lower + 1;
+    // not stored: lower = upper, the offset at which row i belongs.
+    OffsetRange findElement(std::uint32_t i, std::uint32_t j) const noexcept
+    {
+        const std::uint32_t* first = m_rowAtOffset + m_columnBegin[j];
+        const std::uint32_t* last = m_rowAtOffset + m_columnEnd[j];
+        const std::uint32_t* lowerRow = std::lower_bound(first, last, i);
+        // Rows are unique within a column: the upper bound is one past lower
+        // exactly when lower holds row i.
+        const auto lower = static_cast<std::uint32_t>(lowerRow - m_rowAtOffset);
+        const bool found = lowerRow != last && *lowerRow == i;
+        return {lower, found ? lower + 1 : lower};
+    }
+
+    // Address of the stored real (or imaginary) value at (i, j), or null when
+    // the element is not stored or the array has no imaginary part. Valid
+    // until the next insertion.
+    void* get(std::uint32_t i, std::uint32_t j, bool real) const noexcept
+    {
+        if (!real && m_imagData == nullptr)
+            return nullptr;
+        const auto [lower, upper] = findElement(i, j);
+        if (lower == upper)
+            return nullptr;
+        return valueAt(real ? m_realData : m_imagData, lower);
+    }
+
+    // Writes m_elementSize bytes from value as the real (or imaginary) part of
+    // (i, j), inserting the element when it is not stored. Writing the
+    // imaginary part into a real array first creates its zero-filled
+    // imaginary buffer. False when a buffer could not be grown or created;
+    // then no element has moved and nothing is lost.
+    bool set(std::uint32_t i, std::uint32_t j, const void* value, bool real)
+    {
+        const auto [first, second] = findElement(i, j);
+        if (first == second)
+            return insert(first, i, j, value, real);
+        if (!real && m_imagData == nullptr && !createImagData())
+            return false;
+        std::memcpy(valueAt(real ? m_realData : m_imagData, first), value, m_elementSize);
+        return true;
+    }
+
+    // Inserts element (i, j) at offset, where findElement(i, j) reports it
+    // missing. The part not written is zero.
+    bool insert(std::uint32_t offset, std::uint32_t i, std::uint32_t j, const void* value, bool real)
+    {
+        const std::uint32_t n = m_numNonZeros;
+        if (n == std::numeric_limits<std::uint32_t>::max() || !reserve(n + 1))
+            return false;
+        if (!real && m_imagData == nullptr && !createImagData())
+            return false;
+
+        const std::uint32_t tail = n - offset;
+        std::memmove(m_rowAtOffset + offset + 1, m_rowAtOffset + offset, std::size_t{tail} * sizeof(std::uint32_t));
+        m_rowAtOffset[offset] = i;
+        shiftUp(m_realData, offset, tail);
+        if (m_imagData != nullptr) {
+            shiftUp(m_imagData, offset, tail);
+            std::memset(valueAt(real ? m_imagData : m_realData, offset), 0, m_elementSize);
+        }
+        std::memcpy(valueAt(real ? m_realData : m_imagData, offset), value, m_elementSize);
+
+        for (std::uint32_t k = j + 1; k <= m_numColumns; ++k)
+            ++m_columnBegin[k];
+        ++m_numNonZeros;
+        return true;
+    }
+
+    // Ensures room for numElements elements, growing every buffer to the
+    // capacity the policy grants. False, with the capacity unchanged, when a
+    // reallocation fails (buffers already grown keep their new blocks and are
+    // published with the old capacity) or when the policy cannot grant
+    // numElements (nothing is touched then).
+    bool reserve(std::uint32_t numElements)
+    {
+        if (m_nzmax >= numElements)
+            return true;
+        const std::uint32_t newCapacity = Growth::growTo(numElements, m_nzmax, capacityLimit());
+        if (newCapacity < numElements)
+            return false;
+        const auto valueBytes = byteCount(newCapacity, m_elementSize);
+        const auto rowBytes = byteCount(newCapacity, sizeof(std::uint32_t));
+        if (!valueBytes || !rowBytes)
+            return false;
+
+        void* real = qxRealloc_proxy(m_realData, *valueBytes);
+        if (real == nullptr)
+            return false;
+        m_realData = real;
+        if (m_imagData != nullptr) {
+            void* imag = qxRealloc_proxy(m_imagData, *valueBytes);
+            if (imag == nullptr)
+                return false;
+            m_imagData = imag;
+        }
+        void* rows = qxRealloc_proxy(m_rowAtOffset, *rowBytes);
+        if (rows == nullptr)
+            return false;
+        m_rowAtOffset = static_cast<std::uint32_t*>(rows);
+        m_nzmax = newCapacity;
+        return true;
+    }
+
+    // Dense walks over the real or imaginary buffer; It is the iterator type
+    // of the typed view.
+    template <class It>
+    It realBegin() const
+    {
+        return It(m_numRows, m_numColumns, m_columnBegin, m_rowAtOffset, m_realData);
+    }
+
+    template <class It>
+    It imagBegin() const
+    {
+        return It(m_numRows, m_numColumns, m_columnBegin, m_rowAtOffset, m_imagData);
+    }
+
+private:
+    void* valueAt(void* buffer, std::uint32_t offset) const noexcept
+    {
+        return static_cast<unsigned char*>(buffer) + std::size_t{m_elementSize} * offset;
+    }
+
+    // Moves count values from offset one place up.
+    void shiftUp(void* buffer, std::uint32_t offset, std::uint32_t count) noexcept
+    {
+        std::memmove(valueAt(buffer, offset + 1), valueAt(buffer, offset), std::size_t{m_elementSize} * count);
+    }
+
+    // A zero-filled imaginary buffer of m_nzmax values.
+    bool createImagData() noexcept
+    {
+        m_imagData = qxCalloc_proxy(m_nzmax, m_elementSize);
+        return m_imagData != nullptr;
+    }
+
+    bool m_ownsArray = false;
+    qxArray_tag* m_array = nullptr;
+    std::uint32_t m_numRows = 0;
+    std::uint32_t m_numColumns = 0;
+    std::uint32_t m_nzmax = 0;
+    std::uint32_t m_numNonZeros = 0;
+    std::uint32_t* m_rowAtOffset = nullptr;
+    std::uint32_t* m_columnBegin = nullptr;
+    std::uint32_t* m_columnEnd = nullptr;
+    void* m_realData = nullptr;
+    void* m_imagData = nullptr;
+    std::uint32_t m_elementSize = 0;
+    std::uint32_t m_committedNzmax = 0;
+    std::uint32_t* m_committedRowAtOffset = nullptr;
+    void* m_committedRealData = nullptr;
+    void* m_committedImagData = nullptr;
+};
+
+} // namespace hv

@@ -1,0 +1,126 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hvsparse/HVSparseMatrixImpl.h>
+#include <hvtesting/RuntimeTrace.h>
+#include <hvtesting/SparseArrayBuilder.h>
+
+namespace {
+
+using View = hv::HVSparseMatrixImpl<hv::DefaultGrowth>;
+using hvtesting::makeSparse;
+using Strings = std::vector<std::string>;
+
+class ViewBinding : public hvtesting::RuntimeTest {
+protected:
+    void TearDown() override
+    {
+        qxDestroyArray_proxy(m_array);
+        RuntimeTest::TearDown();
+    }
+
+    // 4 x 3 double: column 0 rows {1, 3}, column 1 empty, column 2 row {0}.
+    qxArray_tag* tallWithEmptyColumn(bool complex)
+    {
+        m_array = makeSparse<double>(4, 3, qxDOUBLE_CLASS, complex, {{1, 0, 10, -10}, {3, 0, 30, -30}, {0, 2, 20, -20}});
+        return m_array;
+    }
+
+    qxArray_tag* m_array = nullptr;
+};
+
+TEST_F(ViewBinding, ReadsTheArrayOnceInOrderAndPublishesNothing)
+{
+    qxArray_tag* array = tallWithEmptyColumn(true);
+    hvtesting::TraceScope trace;
+    {
+        View view(array);
+        EXPECT_EQ(view.numRows(), 4u);
+        EXPECT_EQ(view.numColumns(), 3u);
+        EXPECT_EQ(view.numNonZeros(), 3u);
+        view.findElement(3, 0);
+        view.get(1, 0, false);
+    }
+    EXPECT_EQ(trace.calls(), (Strings{"qxGetM_proxy", "qxGetN_proxy", "qxGetIr_730_proxy", "qxGetJc_730_proxy",
+                                      "qxGetData_proxy", "qxIsComplex_proxy", "qxGetImagData_proxy",
+                                      "qxGetElementSize_proxy", "qxGetNzmax_730_proxy"}));
+}
+
+TEST_F(ViewBinding, RealArrayIsNeverAskedForItsImaginaryBuffer)
+{
+    qxArray_tag* array = tallWithEmptyColumn(false);
+    hvtesting::TraceScope trace;
+    View view(array);
+    for (const std::string& call : trace.calls())
+        EXPECT_NE(call, "qxGetImagData_proxy");
+    EXPECT_EQ(view.get(1, 0, false), nullptr);
+    EXPECT_EQ(view.get(2, 0, false), nullptr);
+}
+
+TEST_F(ViewBinding, NullHandleStaysUnboundAndCallsNothing)
+{
+    hvtesting::TraceScope trace;
+    {
+        View view(nullptr);
+        EXPECT_EQ(view.numRows(), 0u);
+        EXPECT_EQ(view.numColumns(), 0u);
+    }
+    EXPECT_TRUE(trace.calls().empty());
+}
+
+TEST_F(ViewBinding, RebindingToTheSameArrayDoesNothing)
+{
+    qxArray_tag* array = tallWithEmptyColumn(false);
+    View view(array);
+    hvtesting::TraceScope trace;
+    view.init(array);
+    view.commitChanges();
+    EXPECT_TRUE(trace.calls().empty());
+}
+
+struct LookupCase {
+    const char* name;
+    std::uint32_t row;
+    std::uint32_t column;
+    std::uint32_t lower;
+    std::uint32_t upper;
+};
+
+class Lookup : public ViewBinding, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(Lookup, GivesTheEqualRangeOfTheRow)
+{
+    const LookupCase& c = GetParam();
+    View view(tallWithEmptyColumn(false));
+    EXPECT_EQ(view.findElement(c.row, c.column), View::OffsetRange(c.lower, c.upper));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Lookup,
+                         ::testing::Values(LookupCase{"StoredFirst", 1, 0, 0, 1}, LookupCase{"StoredLast", 3, 0, 1, 2},
+                                           LookupCase{"BelowEveryRow", 0, 0, 0, 0},
+                                           LookupCase{"BetweenRows", 2, 0, 1, 1},
+                                           LookupCase{"EmptyColumnAnyRow", 0, 1, 2, 2},
+                                           LookupCase{"EmptyColumnLastRow", 3, 1, 2, 2},
+                                           LookupCase{"AboveEveryRow", 3, 2, 3, 3},
+                                           LookupCase{"LastColumnStored", 0, 2, 2, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewBinding, GetAddressesTheSameOffsetInBothParts)
+{
+    qxArray_tag* array = tallWithEmptyColumn(true);
+    View view(array);
+    const auto* real = static_cast<const double*>(view.get(3, 0, true));
+    const auto* imag = static_cast<const double*>(view.get(3, 0, false));
+    ASSERT_NE(real, nullptr);
+    ASSERT_NE(imag, nullptr);
+    EXPECT_EQ(*real, 30.0);
+    EXPECT_EQ(*imag, -30.0);
+    EXPECT_EQ(real - static_cast<const double*>(qxGetData_proxy(array)),
+              imag - static_cast<const double*>(qxGetImagData_proxy(array)));
+    EXPECT_EQ(view.get(2, 0, true), nullptr);
+    EXPECT_EQ(view.get(0, 1, false), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+/*
+ * HVSparseMatrixUtilAbi.h - the C interface of the sparse matrix utility
+ * module, one entry per public operation of the managed class.
+ *
+ * No C++ exception crosses it: every entry returns a status and, when it is
+ * not HVSMU_OK, a message that hvsmu_last_error_message() gives on the same
+ * thread until its next call into this interface. Results are written only on
+ * success.
+ *
+ * Handles are qxArray_tag* of the runtime library. An index vector is a
+ * pointer and a count; a count of -1 stands for no vector (a null managed
+ * array). It is read only after the class dispatch, and only its first two
+ * entries, as 1-based row and column.
+ *
+ * Runtime calls every entry adds before anything else: qxIsSparse_proxy on
+ * the target (HVSMU_INVALID_TARGET for a null handle or an array that is not
+ * sparse). The writes check the value array with qxIsSparse_proxy,
+ * qxGetElementSize_proxy and, for a sparse value array, qxGetN_proxy and
+ * qxGetJc_730_proxy, for a dense one qxGetM_proxy and qxGetN_proxy
+ * (HVSMU_INVALID_VALUE_ARRAY when it cannot supply one value of the target's
+ * width). Indices outside the array give HVSMU_INDEX_OUT_OF_RANGE without a
+ * runtime call of their own. Arrays whose buffers were handed on (the parts of
+ * a whole-element read, the temporary of a whole-element write) are released
+ * with qxSetData_proxy(array, null) and then qxDestroyArray_proxy.
+ */
+#ifndef HVSPARSEUTIL_HVSPARSEMATRIXUTILABI_H
+#define HVSPARSEUTIL_HVSPARSEMATRIXUTILABI_H
+
+#include <stdint.h>
+
+#include <qclqcrrt79/qxArray.h>
+
+#if defined(_WIN32)
+#  define HVSMU_API __declspec(dllexport)
+#else
+#  define HVSMU_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t hvsmu_status;
+
+enum {
+    HVSMU_OK = 0,
+    HVSMU_OUT_OF_MEMORY = 1,          /* an allocation failed; the message says what was done */
+    HVSMU_OVERFLOW = 2,               /* a numeric conversion overflowed */
+    HVSMU_INVALID_OPERATION = 3,      /* any other native error */
+    HVSMU_NULL_INDEX_VECTOR = 4,      /* the index vector is null */
+    HVSMU_SHORT_INDEX_VECTOR = 5,     /* the index vector has fewer than two elements */
+    HVSMU_INVALID_TARGET = 6,         /* null handle, or not a sparse array */
+    HVSMU_INVALID_VALUE_ARRAY = 7,    /* the value array cannot supply a value */
+    HVSMU_INDEX_OUT_OF_RANGE = 8,     /* row or column outside the array */
+    HVSMU_DENSE_ARRAY_FAILED = 9      /* the dense array allocator reported a failure */
+};
+
+/* Creates the caller's dense array of elementClass (a class code) with rows x
+ * columns elements, row-major and contiguous, and sets *storage to its first
+ * element (null when it has no element). Returns 0 on success; any other
+ * value makes the export stop with HVSMU_DENSE_ARRAY_FAILED. rows and columns
+ * are the array's dimensions as signed 32-bit numbers (negative above
+ * 2^31 - 1: the allocator refuses them). Booleans are one byte, 0 or 1. */
+typedef int32_t (*hvsmu_dense_allocator)(void* context, int32_t elementClass, int32_t rows, int32_t columns,
+                                         void** storage);
+
+/* Get(indices, realComponent): *result is a new real 1-by-1 array, or null for
+ * a class other than double, single, uint8, int16, int32 and int64. */
+HVSMU_API hvsmu_status hvsmu_get_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                         int32_t realComponent, qxArray_tag** result);
+
+/* Get(indices): the whole element; a complex 1-by-1 array for a complex array,
+ * a logical one for a logical array, null for a class without an instance. */
+HVSMU_API hvsmu_status hvsmu_get_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                               qxArray_tag** result);
+
+/* Set(indices, realComponent, value): writes the value array's first real
+ * value as the real or imaginary part. No effect for a class without an
+ * instance (logical included). */
+HVSMU_API hvsmu_status hvsmu_set_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                         int32_t realComponent, qxArray_tag* value);
+
+/* Set(indices, value): the whole element. */
+HVSMU_API hvsmu_status hvsmu_set_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                               qxArray_tag* value);
+
+/* ToArray(real): fills the allocator's array with the real (real != 0) or
+ * imaginary part; *produced is 0 (no array) for a class other than the six
+ * numeric ones. */
+HVSMU_API hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_dense_allocator allocate,
+                                      void* context, int32_t* produced);
+
+/* ToArray(): the same for a logical array; *produced is 0 for any other. */
+HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_allocator allocate, void* context,
+                                              int32_t* produced);
+
+/* The message of the last failed call on this thread; never null. */
+HVSMU_API const char* hvsmu_last_error_message(void);
+
+/* Diagnostics: raises a native error of the given kind inside the guard, to
+ * test its mapping: 0 std::bad_alloc, 1 std::length_error,
+ * 2 boost::numeric::bad_numeric_cast, 3 std::runtime_error, 4 a non-standard
+ * exception. */
+HVSMU_API hvsmu_status hvsmu_diagnostic_raise(int32_t kind);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,51 @@
+// The 1-based (row, column) index vector of the element operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "UtilityError.h"
+
+namespace hv {
+
+// A borrowed vector of 32-bit indices; length -1 stands for no vector at all.
+// Element 0 is the 1-based row, element 1 the 1-based column; further
+// elements are ignored. Read only by rowColumn().
+struct IndexVector {
+    const std::int32_t* data = nullptr;
+    std::int32_t length = -1;
+
+    struct Position {
+        std::int32_t row1;     // as given, 1-based
+        std::int32_t column1;
+        std::uint32_t row;     // 0-based: row1 - 1 in unsigned arithmetic
+        std::uint32_t column;
+    };
+
+    Position rowColumn() const
+    {
+        if (length < 0 || (data == nullptr && length > 0))
+            throw UtilityError(UtilityError::Kind::NullIndexVector, "The index vector is null.");
+        if (length < 2)
+            throw UtilityError(UtilityError::Kind::ShortIndexVector,
+                               "The index vector has " + std::to_string(length) + " element(s); a row and a column are needed.");
+        return {data[0], data[1], static_cast<std::uint32_t>(data[0]) - 1u, static_cast<std::uint32_t>(data[1]) - 1u};
+    }
+};
+
+// Throws IndexOutOfRange unless the position lies within numRows x numColumns.
+inline void requireWithin(const IndexVector::Position& position, std::uint32_t numRows, std::uint32_t numColumns)
+{
+    if (position.row < numRows && position.column < numColumns)
+        return;
+    const bool badRow = position.row >= numRows;
+    throw UtilityError(UtilityError::Kind::IndexOutOfRange,
+                       std::string(badRow ? "Row index " : "Column index ") +
+                           std::to_string(badRow ? position.row1 : position.column1) + " is outside the " +
+                           std::to_string(numRows) + "-by-" + std::to_string(numColumns) + " array; valid " +
+                           (badRow ? "rows are 1 to " + std::to_string(numRows)
+                                   : "columns are 1 to " + std::to_string(numColumns)) +
+                           ".");
+}
+
+} // namespace hv

@@ -1,0 +1,146 @@
+#include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include <boost/numeric/conversion/cast.hpp>
+
+#include <hvsparseutil/UtilityError.h>
+#include <hvsparseutil/UtilityOperations.h>
+
+namespace {
+
+thread_local std::string lastErrorMessage;
+
+hvsmu_status fail(hvsmu_status status, const char* message) noexcept
+{
+    try {
+        lastErrorMessage = message;
+    } catch (...) {
+        lastErrorMessage.clear();
+    }
+    return status;
+}
+
+hvsmu_status statusOf(hv::UtilityError::Kind kind) noexcept
+{
+    using Kind = hv::UtilityError::Kind;
+    switch (kind) {
+    case Kind::NullIndexVector: return HVSMU_NULL_INDEX_VECTOR;
+    case Kind::ShortIndexVector: return HVSMU_SHORT_INDEX_VECTOR;
+    case Kind::InvalidTarget: return HVSMU_INVALID_TARGET;
+    case Kind::InvalidValueArray: return HVSMU_INVALID_VALUE_ARRAY;
+    case Kind::IndexOutOfRange: return HVSMU_INDEX_OUT_OF_RANGE;
+    case Kind::ManagedAllocationFailed: return HVSMU_DENSE_ARRAY_FAILED;
+    }
+    return HVSMU_INVALID_OPERATION;
+}
+
+// Runs body and turns every exception into a status; nothing unwinds past it.
+template <class Body>
+hvsmu_status guarded(Body&& body) noexcept
+{
+    try {
+        body();
+        return HVSMU_OK;
+    } catch (const hv::UtilityError& error) {
+        return fail(statusOf(error.kind()), error.what());
+    } catch (const std::bad_alloc& error) {
+        return fail(HVSMU_OUT_OF_MEMORY, error.what());
+    } catch (const std::length_error& error) {
+        return fail(HVSMU_OUT_OF_MEMORY, error.what());
+    } catch (const boost::numeric::bad_numeric_cast& error) {
+        return fail(HVSMU_OVERFLOW, error.what());
+    } catch (const std::exception& error) {
+        return fail(HVSMU_INVALID_OPERATION, error.what());
+    } catch (...) {
+        return fail(HVSMU_INVALID_OPERATION, "An unknown native error occurred.");
+    }
+}
+
+// The caller's allocator as a factory; a refusal stops the export.
+class CallbackFactory final : public hv::DenseArrayFactory {
+public:
+    CallbackFactory(hvsmu_dense_allocator allocate, void* context) : m_allocate(allocate), m_context(context) {}
+
+    void* create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
+    {
+        void* storage = nullptr;
+        if (m_allocate == nullptr || m_allocate(m_context, elementClass, rows, columns, &storage) != 0)
+            throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed,
+                                   "The dense array could not be created.");
+        return storage;
+    }
+
+private:
+    hvsmu_dense_allocator m_allocate;
+    void* m_context;
+};
+
+} // namespace
+
+extern "C" {
+
+hvsmu_status hvsmu_get_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount, int32_t realComponent,
+                               qxArray_tag** result)
+{
+    return guarded([&] { *result = hv::getElement(target, {indices, indexCount}, realComponent != 0); });
+}
+
+hvsmu_status hvsmu_get_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                     qxArray_tag** result)
+{
+    return guarded([&] { *result = hv::getWholeElement(target, {indices, indexCount}); });
+}
+
+hvsmu_status hvsmu_set_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount, int32_t realComponent,
+                               qxArray_tag* value)
+{
+    return guarded([&] { hv::setElement(target, {indices, indexCount}, realComponent != 0, value); });
+}
+
+hvsmu_status hvsmu_set_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                     qxArray_tag* value)
+{
+    return guarded([&] { hv::setWholeElement(target, {indices, indexCount}, value); });
+}
+
+hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_dense_allocator allocate, void* context,
+                            int32_t* produced)
+{
+    return guarded([&] {
+        CallbackFactory factory(allocate, context);
+        *produced = hv::toArray(target, real != 0, factory) ? 1 : 0;
+    });
+}
+
+hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_allocator allocate, void* context,
+                                    int32_t* produced)
+{
+    return guarded([&] {
+        CallbackFactory factory(allocate, context);
+        *produced = hv::toLogicalArray(target, factory) ? 1 : 0;
+    });
+}
+
+const char* hvsmu_last_error_message(void)
+{
+    return lastErrorMessage.c_str();
+}
+
+hvsmu_status hvsmu_diagnostic_raise(int32_t kind)
+{
+    struct NonStandard {};
+    return guarded([&] {
+        switch (kind) {
+        case 0: throw std::bad_alloc();
+        case 1: throw std::length_error("diagnostic length error");
+        case 2: throw boost::numeric::positive_overflow();
+        case 3: throw std::runtime_error("diagnostic runtime error");
+        default: throw NonStandard{};
+        }
+    });
+}
+
+} // extern "C"
