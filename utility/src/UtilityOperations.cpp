@@ -138,6 +138,8 @@ qxArray_tag* getWholeElement(qxArray_tag* target, const IndexVector& indices)
     // The parts' buffers now belong to the result.
     realPart.detachDataOnRelease();
     imagPart.detachDataOnRelease();
+    realPart.reset();
+    imagPart.reset();
     return result.release();
 }
 

@@ -147,6 +147,16 @@ TEST_F(ElementReadOf, WholeComplexElementHandsThePartBuffersOverAndReleasesThePa
               (Strings{"qxGetData_proxy", "qxGetData_proxy", "qxGetData_proxy", "qxGetImagData_proxy", "qxFree_proxy",
                        "qxFree_proxy", "qxSetData_proxy", "qxSetImagData_proxy", "qxSetData_proxy",
                        "qxDestroyArray_proxy", "qxSetData_proxy", "qxDestroyArray_proxy"}));
+    const std::vector<qxTraceRecord> records = trace.records();
+    const auto firstCreation = std::find_if(records.begin(), records.end(), [](const qxTraceRecord& r) {
+        return std::string(r.function) == "qxCreateNumericMatrix_730_proxy";
+    });
+    ASSERT_NE(firstCreation, records.end());
+    const qxArray_tag* realPart = firstCreation->array;
+    EXPECT_EQ(records[records.size() - 4].array, realPart) << "the real part is released first";
+    EXPECT_EQ(records[records.size() - 4].pointer, nullptr);
+    EXPECT_EQ(records[records.size() - 3].array, realPart);
+    EXPECT_EQ(records[records.size() - 6].pointer, qxGetData_proxy(result));
     EXPECT_EQ(firstValue<double>(result, true), 4.0);
     EXPECT_EQ(firstValue<double>(result, false), -4.0);
 }

@@ -40,7 +40,8 @@ public:
     // The value at the current position; no side effects.
     T operator*() const noexcept
     {
-        if (m_data == nullptr || !atStoredElement(m_column))
+        const bool stored = atStoredElement(m_column);
+        if (m_data == nullptr || !stored)
             return T{};
         return m_data[cursor(m_column) - m_rowAtOffset];
     }
