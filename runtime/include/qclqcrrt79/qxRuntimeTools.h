@@ -1,0 +1,85 @@
+/*
+ * qxRuntimeTools.h - creation of sparse arrays and the diagnostics of the
+ * runtime library: call trace, allocation fault injection, moving
+ * reallocation and live counts.
+ *
+ * Diagnostics are process-wide. The trace and the fault plan are meant for one
+ * thread at a time (a test); the counts are exact under any threading.
+ */
+#ifndef QCLQCRRT79_QXRUNTIMETOOLS_H
+#define QCLQCRRT79_QXRUNTIMETOOLS_H
+
+#include "qxArray.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bytes per element of a class code: 1 for logical, char 2, double 8, single 4,
+ * int8/uint8 1, int16/uint16 2, int32/uint32 4, int64/uint64 8; 8 for every
+ * other code. */
+QX_API uint32_t qxClassElementSize(qxClassID classId);
+
+/* A new sparse m x n array of any class code with room for nzmax elements and
+ * no stored element: jc (n + 1 entries) all zero, ir/pr (and pi when complex)
+ * zero-filled; any non-zero complexity makes it complex. A capacity of 0 still
+ * gets buffers (of one element), so that buffers are never null; the capacity
+ * recorded is nzmax as given. Null when an allocation fails. */
+QX_API qxArray_tag* qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_t nzmax, qxClassID classId,
+                                         int32_t complexity);
+
+/* --- Call trace ------------------------------------------------------------
+ * While enabled, every call of a function of qxArray.h appends one record,
+ * also a call that fails or has no effect; the functions of this header are
+ * not recorded. qxCreateNumericMatrix_730_proxy records the array it returns
+ * (null on failure) and the class code; qxCalloc_proxy and qxRealloc_proxy
+ * the block they return (null on failure) and the byte count (count *
+ * elementSize, 2^64 - 1 when that overflows); the buffer getters the buffer
+ * they return; setters and qxFree_proxy their argument. Disabling keeps the
+ * records until qxTraceClear. While disabled a call costs one relaxed load. */
+typedef struct qxTraceRecord {
+    const char* function;     /* the function's name, e.g. "qxSetIr_730_proxy"; static */
+    const qxArray_tag* array; /* the array argument or result, null if none */
+    const void* pointer;      /* buffer argument or result, null if none */
+    uint64_t value;           /* integer argument (capacity, byte count, class code), else 0 */
+} qxTraceRecord;
+
+QX_API void qxTraceEnable(bool enabled);
+QX_API void qxTraceClear(void);
+QX_API size_t qxTraceCount(void);
+/* Copies record i (0 = the oldest); false when i is past the end or record is
+ * null. */
+QX_API bool qxTraceGet(size_t i, qxTraceRecord* record);
+
+/* --- Allocation fault injection ----------------------------------------------
+ * Allocation points are qxCalloc_proxy, qxRealloc_proxy,
+ * qxCreateNumericMatrix_730_proxy and qxCreateSparseMatrix (one point per
+ * call; the buffers a creation allocates are no points of their own and never
+ * fail by injection). qxFailAllocation(n) makes the n-th point from now fail
+ * (0 = the next one), once, replacing any earlier plan; a negative n cancels
+ * it. A failing point answers null and leaks nothing. */
+QX_API void qxFailAllocation(int64_t n);
+/* Allocation points reached (failed ones included) since the last
+ * qxResetAllocationPointCount, by all threads. */
+QX_API uint64_t qxAllocationPointCount(void);
+QX_API void qxResetAllocationPointCount(void);
+
+/* While on, every successful qxRealloc_proxy returns a new block and fills the
+ * released one with the byte 0xDB before freeing it. */
+QX_API void qxSetMovingRealloc(bool enabled);
+
+/* --- Live counts ----------------------------------------------------------
+ * qxLiveArrayCount: arrays created and not yet destroyed. qxLiveBlockCount:
+ * allocator blocks not yet freed, whoever allocated them: those of
+ * qxCalloc_proxy / qxRealloc_proxy and the buffers (jc included) that the
+ * creation functions allocate; qxDestroyArray_proxy and qxFree_proxy release
+ * them. Array records are no blocks. After every array is destroyed and every
+ * block freed, both counts are back where they started. */
+QX_API int64_t qxLiveArrayCount(void);
+QX_API int64_t qxLiveBlockCount(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

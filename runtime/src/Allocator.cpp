@@ -1,0 +1,207 @@
+// The runtime's allocator: zero-filling allocation, reallocation and release
+// of blocks, with the live-block count, allocation fault injection and the
+// moving-reallocation mode.
+//
+// Every block carries a small header with its byte count, so that a moving
+// reallocation can copy and poison the released block. The header keeps the
+// user pointer aligned for any scalar type. Blocks of up to kSmallBlockBytes
+// are all made with that capacity, so that a released one can be kept in the
+// thread's cache and serve the next small request.
+
+#include "RuntimeInternal.h"
+
+#include "qclqcrrt79/qxRuntimeTools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qclqcrrt79::detail {
+namespace {
+
+struct alignas(std::max_align_t) BlockHeader {
+    size_t size;      // bytes requested; 0 once released
+    size_t capacity;  // bytes allocated after the header
+};
+
+constexpr size_t kHeaderSize = sizeof(BlockHeader);
+constexpr size_t kMaxBlockBytes = std::numeric_limits<size_t>::max() - kHeaderSize;
+constexpr size_t kSmallBlockBytes = 16;
+constexpr unsigned char kPoisonByte = 0xDB;
+
+// Allocation points counted before the last reset.
+std::atomic<int64_t> g_allocationPointBase{0};
+// Allocation points to pass before the injected failure; -1 when none is planned.
+std::atomic<int64_t> g_failCountdown{-1};
+std::atomic<bool> g_movingRealloc{false};
+
+BlockHeader* headerOf(void* block) noexcept
+{
+    return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - kHeaderSize);
+}
+
+void* userPointer(BlockHeader* header) noexcept
+{
+    return reinterpret_cast<unsigned char*>(header) + kHeaderSize;
+}
+
+// Resizes a block (null allocates a zero-filled one). Contents up to the
+// smaller size are kept; on failure the block is left intact.
+void* reallocateBlock(ThreadState& state, void* block, size_t bytes) noexcept
+{
+    if (block == nullptr)
+        return allocateBlock(state, bytes);
+    bytes = std::max<size_t>(bytes, 1);
+    if (bytes > kMaxBlockBytes)
+        return nullptr;
+
+    BlockHeader* header = headerOf(block);
+    if (g_movingRealloc.load(std::memory_order_relaxed)) {
+        auto* moved = static_cast<BlockHeader*>(std::malloc(kHeaderSize + bytes));
+        if (moved == nullptr)
+            return nullptr;
+        const size_t oldSize = header->size;
+        moved->size = bytes;
+        moved->capacity = bytes;
+        std::memcpy(userPointer(moved), block, std::min(oldSize, bytes));
+        // Straight back to the heap, not to the cache, where reuse would
+        // overwrite the poison at once.
+        std::memset(block, kPoisonByte, oldSize);
+        header->size = 0;
+        std::free(header);
+        return userPointer(moved);
+    }
+
+    if (header->capacity == kSmallBlockBytes && bytes <= kSmallBlockBytes) {
+        header->size = bytes;
+        return block;
+    }
+    auto* resized = static_cast<BlockHeader*>(std::realloc(header, kHeaderSize + bytes));
+    if (resized == nullptr)
+        return nullptr;
+    resized->size = bytes;
+    resized->capacity = bytes;
+    return userPointer(resized);
+}
+
+}  // namespace
+
+void fatal(const char* message) noexcept
+{
+    std::fprintf(stderr, "qclqcrrt79: %s\n", message);
+    std::abort();
+}
+
+void* allocateBlock(ThreadState& state, size_t bytes) noexcept
+{
+    bytes = std::max<size_t>(bytes, 1);
+    if (bytes > kMaxBlockBytes)
+        return nullptr;
+
+    const size_t capacity = std::max(bytes, kSmallBlockBytes);
+    BlockHeader* header = nullptr;
+    if (capacity == kSmallBlockBytes && !state.shared)
+        header = static_cast<BlockHeader*>(state.smallBlocks.take());
+    if (header != nullptr)
+        std::memset(userPointer(header), 0, kSmallBlockBytes);
+    else
+        header = static_cast<BlockHeader*>(std::calloc(1, kHeaderSize + capacity));
+    if (header == nullptr)
+        return nullptr;
+    header->size = bytes;
+    header->capacity = capacity;
+    state.add(Counter::Blocks, 1);
+    return userPointer(header);
+}
+
+void releaseBlock(ThreadState& state, void* block) noexcept
+{
+    if (block == nullptr)
+        return;
+    BlockHeader* header = headerOf(block);
+    if (header->size == 0)
+        fatal("a block of the allocator was freed twice");
+    header->size = 0;
+    const bool kept =
+        header->capacity == kSmallBlockBytes && !state.shared && state.smallBlocks.keep(header);
+    if (!kept)
+        std::free(header);
+    state.add(Counter::Blocks, -1);
+}
+
+bool reachAllocationPoint(ThreadState& state) noexcept
+{
+    state.add(Counter::AllocationPoints, 1);
+    int64_t remaining = g_failCountdown.load(std::memory_order_relaxed);
+    while (remaining >= 0) {
+        // Counting down past 0 leaves -1: the failure fires once.
+        if (g_failCountdown.compare_exchange_weak(remaining, remaining - 1,
+                                                  std::memory_order_relaxed))
+            return remaining == 0;
+    }
+    return false;
+}
+
+}  // namespace qclqcrrt79::detail
+
+using namespace qclqcrrt79::detail;
+
+extern "C" {
+
+void* qxCalloc_proxy(size_t count, size_t elementSize)
+{
+    size_t bytes = 0;
+    const bool fits = checkedByteCount(count, elementSize, bytes);
+    ThreadState& state = threadState();
+    void* block = nullptr;
+    if (!reachAllocationPoint(state) && fits)
+        block = allocateBlock(state, bytes);
+    trace(__func__, nullptr, block, fits ? bytes : std::numeric_limits<uint64_t>::max());
+    return block;
+}
+
+void* qxRealloc_proxy(void* block, size_t byteCount)
+{
+    ThreadState& state = threadState();
+    void* result = nullptr;
+    if (!reachAllocationPoint(state))
+        result = reallocateBlock(state, block, byteCount);
+    trace(__func__, nullptr, result, byteCount);
+    return result;
+}
+
+void qxFree_proxy(void* block)
+{
+    trace(__func__, nullptr, block);
+    releaseBlock(threadState(), block);
+}
+
+void qxFailAllocation(int64_t n)
+{
+    g_failCountdown.store(n < 0 ? -1 : n, std::memory_order_relaxed);
+}
+
+uint64_t qxAllocationPointCount(void)
+{
+    return static_cast<uint64_t>(counterTotal(Counter::AllocationPoints) -
+                                 g_allocationPointBase.load(std::memory_order_relaxed));
+}
+
+void qxResetAllocationPointCount(void)
+{
+    g_allocationPointBase.store(counterTotal(Counter::AllocationPoints),
+                                std::memory_order_relaxed);
+}
+
+void qxSetMovingRealloc(bool enabled)
+{
+    g_movingRealloc.store(enabled, std::memory_order_relaxed);
+}
+
+int64_t qxLiveBlockCount(void)
+{
+    return counterTotal(Counter::Blocks);
+}
+
+}  // extern "C"

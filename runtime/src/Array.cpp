@@ -1,0 +1,279 @@
+// Array records: creation, destruction, inspection and buffer installation.
+
+#include "RuntimeInternal.h"
+
+#include "qclqcrrt79/qxRuntimeTools.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qclqcrrt79::detail {
+namespace {
+
+// Bytes of `count` elements of `elementSize`, at least one element.
+bool bufferBytes(size_t count, uint32_t elementSize, size_t& bytes) noexcept
+{
+    return checkedByteCount(std::max<size_t>(count, 1), elementSize, bytes);
+}
+
+// A record with the given shape and no buffers, or null.
+qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID classId,
+                       bool sparse) noexcept
+{
+    qxArray_tag* array = state.shared ? nullptr : state.records.take();
+    if (array == nullptr)
+        array = static_cast<qxArray_tag*>(std::malloc(sizeof(qxArray_tag)));
+    if (array != nullptr) {
+        *array = qxArray_tag{.classId = classId,
+                             .m = m,
+                             .n = n,
+                             .elementSize = qxClassElementSize(classId),
+                             .nzmax = 0,
+                             .sparse = sparse,
+                             .live = true,
+                             .pr = nullptr,
+                             .pi = nullptr,
+                             .ir = nullptr,
+                             .jc = nullptr};
+    }
+    return array;
+}
+
+// Frees the buffers and the record of an array.
+void discard(ThreadState& state, qxArray_tag* array) noexcept
+{
+    releaseBlock(state, array->pr);
+    releaseBlock(state, array->pi);
+    releaseBlock(state, array->ir);
+    releaseBlock(state, array->jc);
+    array->live = false;
+    if (state.shared || !state.records.keep(array))
+        std::free(array);
+}
+
+// Counts a fully built array as live, or discards a partly built one.
+qxArray_tag* finish(ThreadState& state, qxArray_tag* array, bool complete) noexcept
+{
+    if (!complete) {
+        discard(state, array);
+        return nullptr;
+    }
+    state.add(Counter::Arrays, 1);
+    return array;
+}
+
+qxArray_tag* buildDense(ThreadState& state, uint32_t m, uint32_t n, qxClassID classId,
+                        bool complex) noexcept
+{
+    size_t elements = 0;
+    size_t bytes = 0;
+    if (!checkedByteCount(m, n, elements) ||
+        !bufferBytes(elements, qxClassElementSize(classId), bytes))
+        return nullptr;
+
+    qxArray_tag* array = newRecord(state, m, n, classId, false);
+    if (array == nullptr)
+        return nullptr;
+    array->pr = allocateBlock(state, bytes);
+    if (complex && array->pr != nullptr)
+        array->pi = allocateBlock(state, bytes);
+    return finish(state, array, array->pr != nullptr && (!complex || array->pi != nullptr));
+}
+
+qxArray_tag* buildSparse(ThreadState& state, uint32_t m, uint32_t n, uint32_t nzmax,
+                         qxClassID classId, bool complex) noexcept
+{
+    const size_t columnStarts = static_cast<size_t>(n) + 1;  // 0 only if size_t wrapped
+    size_t jcBytes = 0;
+    size_t irBytes = 0;
+    size_t valueBytes = 0;
+    if (columnStarts == 0 || !checkedByteCount(columnStarts, sizeof(uint32_t), jcBytes) ||
+        !bufferBytes(nzmax, sizeof(uint32_t), irBytes) ||
+        !bufferBytes(nzmax, qxClassElementSize(classId), valueBytes))
+        return nullptr;
+
+    qxArray_tag* array = newRecord(state, m, n, classId, true);
+    if (array == nullptr)
+        return nullptr;
+    array->nzmax = nzmax;
+    array->jc = static_cast<uint32_t*>(allocateBlock(state, jcBytes));
+    array->ir = static_cast<uint32_t*>(allocateBlock(state, irBytes));
+    array->pr = allocateBlock(state, valueBytes);
+    if (complex)
+        array->pi = allocateBlock(state, valueBytes);
+    const bool complete = array->jc != nullptr && array->ir != nullptr &&
+                          array->pr != nullptr && (!complex || array->pi != nullptr);
+    return finish(state, array, complete);
+}
+
+}  // namespace
+}  // namespace qclqcrrt79::detail
+
+using namespace qclqcrrt79::detail;
+
+extern "C" {
+
+uint32_t qxClassElementSize(qxClassID classId)
+{
+    switch (classId) {
+    case qxLOGICAL_CLASS:
+    case qxINT8_CLASS:
+    case qxUINT8_CLASS:
+        return 1;
+    case qxCHAR_CLASS:
+    case qxINT16_CLASS:
+    case qxUINT16_CLASS:
+        return 2;
+    case qxSINGLE_CLASS:
+    case qxINT32_CLASS:
+    case qxUINT32_CLASS:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+qxClassID qxGetClassID_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    return array != nullptr ? array->classId : qxUNKNOWN_CLASS;
+}
+
+bool qxIsLogical_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    return array != nullptr && array->classId == qxLOGICAL_CLASS;
+}
+
+bool qxIsComplex_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    return array != nullptr && array->pi != nullptr;
+}
+
+bool qxIsSparse_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    return array != nullptr && array->sparse;
+}
+
+uint32_t qxGetM_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    return array != nullptr ? array->m : 0;
+}
+
+uint32_t qxGetN_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    return array != nullptr ? array->n : 0;
+}
+
+uint32_t qxGetNzmax_730_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    if (array == nullptr)
+        return 0;
+    return array->sparse ? array->nzmax : saturatedProduct(array->m, array->n);
+}
+
+uint32_t qxGetElementSize_proxy(const qxArray_tag* array)
+{
+    trace(__func__, array);
+    return array != nullptr ? array->elementSize : 0;
+}
+
+uint32_t* qxGetIr_730_proxy(const qxArray_tag* array)
+{
+    uint32_t* ir = array != nullptr ? array->ir : nullptr;
+    trace(__func__, array, ir);
+    return ir;
+}
+
+uint32_t* qxGetJc_730_proxy(const qxArray_tag* array)
+{
+    uint32_t* jc = array != nullptr ? array->jc : nullptr;
+    trace(__func__, array, jc);
+    return jc;
+}
+
+void* qxGetData_proxy(const qxArray_tag* array)
+{
+    void* data = array != nullptr ? array->pr : nullptr;
+    trace(__func__, array, data);
+    return data;
+}
+
+void* qxGetImagData_proxy(const qxArray_tag* array)
+{
+    void* imagData = array != nullptr ? array->pi : nullptr;
+    trace(__func__, array, imagData);
+    return imagData;
+}
+
+void qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax)
+{
+    trace(__func__, array, nullptr, nzmax);
+    if (array != nullptr && array->sparse)
+        array->nzmax = nzmax;
+}
+
+void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
+{
+    trace(__func__, array, ir);
+    if (array != nullptr && array->sparse)
+        array->ir = ir;
+}
+
+void qxSetData_proxy(qxArray_tag* array, void* data)
+{
+    trace(__func__, array, data);
+    if (array != nullptr)
+        array->pr = data;
+}
+
+void qxSetImagData_proxy(qxArray_tag* array, void* imagData)
+{
+    trace(__func__, array, imagData);
+    if (array != nullptr)
+        array->pi = imagData;
+}
+
+qxArray_tag* qxCreateNumericMatrix_730_proxy(uint32_t m, uint32_t n, qxClassID classId,
+                                             int32_t complexity)
+{
+    ThreadState& state = threadState();
+    qxArray_tag* array = nullptr;
+    if (!reachAllocationPoint(state))
+        array = buildDense(state, m, n, classId, complexity != qxREAL);
+    trace(__func__, array, nullptr, static_cast<uint64_t>(classId));
+    return array;
+}
+
+qxArray_tag* qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_t nzmax, qxClassID classId,
+                                  int32_t complexity)
+{
+    ThreadState& state = threadState();
+    if (reachAllocationPoint(state))
+        return nullptr;
+    return buildSparse(state, m, n, nzmax, classId, complexity != qxREAL);
+}
+
+void qxDestroyArray_proxy(qxArray_tag* array)
+{
+    trace(__func__, array);
+    if (array == nullptr)
+        return;
+    if (!array->live)
+        fatal("qxDestroyArray_proxy: the array was already destroyed");
+    ThreadState& state = threadState();
+    discard(state, array);
+    state.add(Counter::Arrays, -1);
+}
+
+int64_t qxLiveArrayCount(void)
+{
+    return counterTotal(Counter::Arrays);
+}
+
+}  // extern "C"

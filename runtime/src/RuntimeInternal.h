@@ -1,0 +1,147 @@
+// Internals shared by the translation units of the runtime library.
+#ifndef QCLQCRRT79_RUNTIMEINTERNAL_H
+#define QCLQCRRT79_RUNTIMEINTERNAL_H
+
+#include "qclqcrrt79/qxArray.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+// The array record. An array is complex exactly when pi is non-null.
+struct qxArray_tag {
+    qxClassID classId;
+    uint32_t m;
+    uint32_t n;
+    uint32_t elementSize;
+    uint32_t nzmax;  // sparse arrays only
+    bool sparse;
+    bool live;  // false once destroyed, also while the record waits in a cache
+    void* pr;
+    void* pi;
+    uint32_t* ir;  // sparse arrays only
+    uint32_t* jc;  // sparse arrays only
+};
+
+namespace qclqcrrt79::detail {
+
+// m * n in 64 bits, saturated to the uint32 range.
+constexpr uint32_t saturatedProduct(uint32_t m, uint32_t n) noexcept
+{
+    const uint64_t product = static_cast<uint64_t>(m) * n;
+    constexpr uint64_t maxValue = std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(product > maxValue ? maxValue : product);
+}
+
+// count * size, or false when it does not fit in size_t.
+constexpr bool checkedByteCount(size_t count, size_t size, size_t& bytes) noexcept
+{
+    return !__builtin_mul_overflow(count, size, &bytes);
+}
+
+// Reports a broken invariant of the caller (a double destroy or free) on
+// stderr and aborts.
+[[noreturn]] void fatal(const char* message) noexcept;
+
+// --- Per-thread state (ThreadState.cpp) -------------------------------------
+// The process-wide counters are sums over per-thread slots, so that the hot
+// path of creation and destruction needs no locked instruction and touches no
+// cache line shared between threads. A slot is only written by the thread
+// that owns it; slots are never freed, and the slot of an exited thread goes,
+// with its values, to the next thread that needs one, so sums stay exact.
+
+enum class Counter : unsigned { Arrays, Blocks, AllocationPoints };
+inline constexpr size_t kCounterKinds = 3;
+
+// Released array records and small blocks kept for reuse by the owning
+// thread. Off under AddressSanitizer, so that destroyed arrays and freed
+// blocks are really freed and their use is reported.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr uint32_t kCachedRecords = 0;
+inline constexpr uint32_t kCachedBlocks = 0;
+#else
+inline constexpr uint32_t kCachedRecords = 16;
+inline constexpr uint32_t kCachedBlocks = 32;
+#endif
+
+// A bounded stack of released items.
+template <class T, uint32_t N>
+struct Stash {
+    uint32_t count = 0;
+    T* items[N > 0 ? N : 1] = {};
+
+    T* take() noexcept { return count > 0 ? items[--count] : nullptr; }
+
+    bool keep(T* item) noexcept
+    {
+        if (count >= N)
+            return false;
+        items[count++] = item;
+        return true;
+    }
+};
+
+struct alignas(64) ThreadState {
+    std::atomic<int64_t> counters[kCounterKinds] = {};
+    std::atomic<bool> inUse{false};
+    bool shared = false;          // the fallback slot, written by several threads
+    ThreadState* next = nullptr;  // fixed once the slot is published
+    Stash<qxArray_tag, kCachedRecords> records;  // unused in the shared slot
+    Stash<void, kCachedBlocks> smallBlocks;      // unused in the shared slot
+
+    void add(Counter counter, int64_t delta) noexcept
+    {
+        std::atomic<int64_t>& value = counters[static_cast<size_t>(counter)];
+        if (shared) [[unlikely]]
+            value.fetch_add(delta, std::memory_order_relaxed);
+        else
+            value.store(value.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    }
+};
+
+// Initial-exec TLS: a single %fs-relative load, no call per access.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadState* t_threadState;
+
+ThreadState& attachThreadState() noexcept;
+
+// The calling thread's slot.
+inline ThreadState& threadState() noexcept
+{
+    ThreadState* state = t_threadState;
+    return state != nullptr ? *state : attachThreadState();
+}
+
+// The sum of all additions to a counter.
+int64_t counterTotal(Counter counter) noexcept;
+
+// --- Allocator (Allocator.cpp) ---------------------------------------------
+// Blocks of the library's allocator, counted as live blocks in `state`. These
+// never fail by injection and reach no allocation point.
+
+// A zero-filled block of the byte count (0 is treated as 1); null on failure.
+void* allocateBlock(ThreadState& state, size_t bytes) noexcept;
+// Releases a block of this allocator; accepts null.
+void releaseBlock(ThreadState& state, void* block) noexcept;
+
+// Reaches one allocation point: counts it and answers true when an injected
+// failure fires at it.
+bool reachAllocationPoint(ThreadState& state) noexcept;
+
+// --- Call trace (Trace.cpp) -------------------------------------------------
+extern std::atomic<bool> g_traceEnabled;
+
+void appendTrace(const char* function, const qxArray_tag* array, const void* pointer,
+                 uint64_t value) noexcept;
+
+// Records one API call when the trace is on; a single relaxed load otherwise.
+inline void trace(const char* function, const qxArray_tag* array, const void* pointer = nullptr,
+                  uint64_t value = 0) noexcept
+{
+    if (g_traceEnabled.load(std::memory_order_relaxed)) [[unlikely]]
+        appendTrace(function, array, pointer, value);
+}
+
+}  // namespace qclqcrrt79::detail
+
+#endif
