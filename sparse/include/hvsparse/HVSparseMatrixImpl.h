@@ -205,7 +205,7 @@ public:
     {
         if (m_nzmax >= numElements)
             return true;
-        const std::uint32_t newCapacity = Growth::growTo(numElements, m_nzmax, capacityLimit());
+        const std::uint32_t newCapacity = grantedCapacity(numElements);
         if (newCapacity < numElements)
             return false;
         const auto valueBytes = byteCount(newCapacity, m_elementSize);
@@ -229,6 +229,48 @@ public:
         m_rowAtOffset = static_cast<std::uint32_t*>(rows);
         m_nzmax = newCapacity;
         return true;
+    }
+
+    // The capacity reserve(numElements) leaves: the present one when it
+    // suffices, otherwise the one the growth policy grants, which is below
+    // numElements only at the capacity limit.
+    std::uint32_t grantedCapacity(std::uint32_t numElements) const
+    {
+        return m_nzmax >= numElements ? m_nzmax : Growth::growTo(numElements, m_nzmax, capacityLimit());
+    }
+
+    // The working buffers, for an edit that rebuilds them whole and hands
+    // the result to replaceBuffers. columnStarts is the array's own buffer
+    // (N + 1 entries), edited in place.
+    struct Buffers {
+        std::uint32_t* rows;
+        void* real;
+        void* imag; // null for a real array
+        std::uint32_t* columnStarts;
+        std::uint32_t elementSize;
+    };
+
+    Buffers buffers() const noexcept { return {m_rowAtOffset, m_realData, m_imagData, m_columnBegin, m_elementSize}; }
+
+    // Makes rows, real and imag the working buffers, with room for capacity
+    // elements and holding numNonZeros of them, in one step; the column
+    // starts must already describe them. imag may be null only while the view
+    // has no imaginary buffer. Each working buffer replaced is freed; the new
+    // ones and the capacity are published by commitChanges, as growth is.
+    void replaceBuffers(std::uint32_t capacity, std::uint32_t* rows, void* real, void* imag,
+                        std::uint32_t numNonZeros) noexcept
+    {
+        if (rows != m_rowAtOffset)
+            qxFree_proxy(m_rowAtOffset);
+        if (real != m_realData)
+            qxFree_proxy(m_realData);
+        if (imag != m_imagData)
+            qxFree_proxy(m_imagData);
+        m_nzmax = capacity;
+        m_rowAtOffset = rows;
+        m_realData = real;
+        m_imagData = imag;
+        m_numNonZeros = numNonZeros;
     }
 
     // Dense walks over the real or imaginary buffer; It is the iterator type
