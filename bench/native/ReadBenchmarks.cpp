@@ -1,0 +1,197 @@
+// W1 read: reads of single elements at stored and at random positions.
+//
+// Each read through the project creates its 1-by-1 result array and releases
+// it again inside the timed loop, as a caller would. The floor is the bare
+// work of a read: a binary search in the column's slice and one small
+// allocation and release that holds the value.
+#include <complex>
+#include <cstdlib>
+
+#include <Eigen/SparseCore>
+#include <benchmark/benchmark.h>
+
+#include <hvsparse/HVSparseMatrix.h>
+#include <hvsparseutil/UtilityOperations.h>
+
+#include "Inputs.h"
+#include "Registry.h"
+
+namespace hvbench {
+namespace {
+
+struct ReadInputs {
+    Csc csc;
+    OwnedArray real;
+    OwnedArray complex;
+    std::vector<Position> order;
+    std::vector<std::int32_t> pairs;
+    Eigen::SparseMatrix<double> eigenReal;
+    Eigen::SparseMatrix<std::complex<double>> eigenComplex;
+};
+
+const ReadInputs& readInputs(const Sizes& sizes)
+{
+    static const ReadInputs* inputs = [&] {
+        auto* in = new ReadInputs;
+        const auto stored = distinctElements(sizes.readDim, sizes.readDim, sizes.readStored, kReadStoredSeed);
+        in->csc = toCsc(sizes.readDim, sizes.readDim, stored);
+        in->real = runtimeArray(in->csc, false);
+        in->complex = runtimeArray(in->csc, true);
+        in->order = readOrder(stored, sizes.readDim, sizes.readDim, sizes.reads, kReadOrderSeed);
+        in->pairs = indexPairs(in->order);
+        std::vector<Eigen::Triplet<double>> real;
+        std::vector<Eigen::Triplet<std::complex<double>>> complex;
+        for (const Element& e : stored) {
+            const auto i = static_cast<int>(e.position.row);
+            const auto j = static_cast<int>(e.position.column);
+            real.emplace_back(i, j, e.real);
+            complex.emplace_back(i, j, std::complex<double>(e.real, e.imag));
+        }
+        in->eigenReal.resize(sizes.readDim, sizes.readDim);
+        in->eigenReal.setFromTriplets(real.begin(), real.end());
+        in->eigenComplex.resize(sizes.readDim, sizes.readDim);
+        in->eigenComplex.setFromTriplets(complex.begin(), complex.end());
+        return in;
+    }();
+    return *inputs;
+}
+
+void finish(benchmark::State& state, std::size_t reads, double checksum)
+{
+    state.counters["ops"] = static_cast<double>(reads);
+    state.counters["checksum"] = checksum;
+}
+
+void projectRead(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    qxArray_tag* target = in.real.get();
+    double sum = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < in.order.size(); ++k) {
+            qxArray_tag* result = hv::getElement(target, {&in.pairs[2 * k], 2}, true);
+            sum += *static_cast<const double*>(qxGetData_proxy(result));
+            qxDestroyArray_proxy(result);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+void projectReadComplex(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    qxArray_tag* target = in.complex.get();
+    double sum = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < in.order.size(); ++k) {
+            qxArray_tag* result = hv::getWholeElement(target, {&in.pairs[2 * k], 2});
+            sum += *static_cast<const double*>(qxGetData_proxy(result)) +
+                   *static_cast<const double*>(qxGetImagData_proxy(result));
+            qxDestroyArray_proxy(result);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+// The engine alone: bind a typed view and look the element up, as the read
+// does, without the class dispatch and without a result array.
+void engineRead(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    qxArray_tag* target = in.real.get();
+    double sum = 0;
+    for (auto _ : state) {
+        for (const Position& p : in.order) {
+            const hv::HVSparseMatrix<double> view(target);
+            sum += view.get(p.row, p.column, true);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+void eigenRead(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    double sum = 0;
+    for (auto _ : state) {
+        for (const Position& p : in.order)
+            sum += in.eigenReal.coeff(static_cast<Eigen::Index>(p.row), static_cast<Eigen::Index>(p.column));
+    }
+    benchmark::DoNotOptimize(sum);
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+void eigenReadComplex(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    double sum = 0;
+    for (auto _ : state) {
+        for (const Position& p : in.order) {
+            const std::complex<double> v =
+                in.eigenComplex.coeff(static_cast<Eigen::Index>(p.row), static_cast<Eigen::Index>(p.column));
+            sum += v.real() + v.imag();
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+// Binary search in the column's slice, the value boxed in one small
+// allocation that is released again.
+template <bool Complex>
+void floorRead(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    const std::uint32_t* rows = in.csc.rowIndex.data();
+    const std::uint32_t* starts = in.csc.columnStart.data();
+    const double* real = in.csc.real.data();
+    const double* imag = in.csc.imag.data();
+    double sum = 0;
+    for (auto _ : state) {
+        for (const Position& p : in.order) {
+            const std::uint32_t* first = rows + starts[p.column];
+            const std::uint32_t* last = rows + starts[p.column + 1];
+            const std::uint32_t* at = std::lower_bound(first, last, p.row);
+            const bool found = at != last && *at == p.row;
+            auto* box = static_cast<double*>(std::malloc(Complex ? 2 * sizeof(double) : sizeof(double)));
+            benchmark::DoNotOptimize(box);
+            box[0] = found ? real[at - rows] : 0.0;
+            if constexpr (Complex)
+                box[1] = found ? imag[at - rows] : 0.0;
+            benchmark::ClobberMemory();
+            sum += Complex ? box[0] + box[1] : box[0];
+            std::free(box);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+} // namespace
+
+void registerReadBenchmarks(const Sizes& sizes)
+{
+    const auto add = [&](const char* name, void (*fn)(benchmark::State&, const Sizes&)) {
+        benchmark::RegisterBenchmark(name, [fn, sizes](benchmark::State& state) { fn(state, sizes); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    add("W1Read/real/HV.getElement", projectRead);
+    add("W1Read/real/HV.engineViewGet", engineRead);
+    add("W1Read/real/Eigen.coeff", eigenRead);
+    add("W1Read/real/Floor.searchPlusAlloc", floorRead<false>);
+    add("W1Read/complex/HV.getWholeElement", projectReadComplex);
+    add("W1Read/complex/Eigen.coeff", eigenReadComplex);
+    add("W1Read/complex/Floor.searchPlusAlloc", floorRead<true>);
+}
+
+std::uint64_t readFingerprint(const Sizes& sizes)
+{
+    const auto stored = distinctElements(sizes.readDim, sizes.readDim, sizes.readStored, kReadStoredSeed);
+    return fingerprint(readOrder(stored, sizes.readDim, sizes.readDim, sizes.reads, kReadOrderSeed));
+}
+
+} // namespace hvbench

@@ -1,0 +1,24 @@
+// Registration of the workloads' benchmarks, and the facts reported beside them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Workloads.h"
+
+namespace hvbench {
+
+void registerReadBenchmarks(const Sizes& sizes);
+void registerInsertBenchmarks(const Sizes& sizes);
+void registerExportBenchmarks(const Sizes& sizes);
+
+// Capacities, reallocations and validity of one insertion run through the project.
+std::map<std::string, std::string> insertFacts(const Sizes& sizes);
+
+// Fingerprints of the positions each workload uses, to compare across harnesses.
+std::uint64_t readFingerprint(const Sizes& sizes);
+std::uint64_t insertFingerprint(const Sizes& sizes);
+std::uint64_t exportFingerprint(const Sizes& sizes);
+
+} // namespace hvbench
