@@ -1,0 +1,80 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace Halvorn.QUARIX.NET.Runtime;
+
+/// <summary>The imports of the runtime library, one signature per entry.</summary>
+/// <remarks>
+/// C <c>bool</c> results cross as <see cref="byte"/>, <c>size_t</c> as <see cref="nuint"/>,
+/// handles and buffers as <see cref="nint"/>.
+/// </remarks>
+internal static partial class RuntimeInterop
+{
+    internal const string Library = "qclqcrrt79";
+
+    [LibraryImport(Library, EntryPoint = "qxGetClassID_proxy")]
+    internal static partial int GetClassId(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxIsLogical_proxy")]
+    internal static partial byte IsLogical(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxIsComplex_proxy")]
+    internal static partial byte IsComplex(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxIsSparse_proxy")]
+    internal static partial byte IsSparse(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetM_proxy")]
+    internal static partial uint GetM(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetN_proxy")]
+    internal static partial uint GetN(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetNzmax_730_proxy")]
+    internal static partial uint GetNzmax(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetElementSize_proxy")]
+    internal static partial uint GetElementSize(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetIr_730_proxy")]
+    internal static partial nint GetIr(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetJc_730_proxy")]
+    internal static partial nint GetJc(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetData_proxy")]
+    internal static partial nint GetData(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxGetImagData_proxy")]
+    internal static partial nint GetImagData(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxCreateNumericMatrix_730_proxy")]
+    internal static partial nint CreateNumericMatrix(uint m, uint n, int classId, int complexity);
+
+    [LibraryImport(Library, EntryPoint = "qxCreateSparseMatrix")]
+    internal static partial nint CreateSparseMatrix(uint m, uint n, uint nzmax, int classId, int complexity);
+
+    [LibraryImport(Library, EntryPoint = "qxDestroyArray_proxy")]
+    internal static partial void DestroyArray(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxClassElementSize")]
+    internal static partial uint ClassElementSize(int classId);
+
+    [LibraryImport(Library, EntryPoint = "qxFailAllocation")]
+    internal static partial void FailAllocation(long n);
+
+    [LibraryImport(Library, EntryPoint = "qxAllocationPointCount")]
+    internal static partial ulong AllocationPointCount();
+
+    [LibraryImport(Library, EntryPoint = "qxResetAllocationPointCount")]
+    internal static partial void ResetAllocationPointCount();
+
+    [LibraryImport(Library, EntryPoint = "qxSetMovingRealloc")]
+    internal static partial void SetMovingRealloc(byte enabled);
+
+    [LibraryImport(Library, EntryPoint = "qxLiveArrayCount")]
+    internal static partial long LiveArrayCount();
+
+    [LibraryImport(Library, EntryPoint = "qxLiveBlockCount")]
+    internal static partial long LiveBlockCount();
+}

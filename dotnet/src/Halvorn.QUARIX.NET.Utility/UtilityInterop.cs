@@ -1,0 +1,57 @@
+using System.Runtime.InteropServices;
+
+namespace Halvorn.QUARIX.NET.Utility;
+
+/// <summary>The imports of the native module, one signature per entry of its C interface.</summary>
+/// <remarks>
+/// Every entry returns a status (<see cref="Status"/>); results are written only on success. An index
+/// vector crosses as a pointer and a count, the count -1 standing for a null managed array.
+/// </remarks>
+internal static unsafe partial class UtilityInterop
+{
+    internal const string Library = "HVSparseMatrixUtil";
+
+    /// <summary>The statuses of the C interface.</summary>
+    internal enum Status
+    {
+        Ok = 0,
+        OutOfMemory = 1,
+        Overflow = 2,
+        InvalidOperation = 3,
+        NullIndexVector = 4,
+        ShortIndexVector = 5,
+        InvalidTarget = 6,
+        InvalidValueArray = 7,
+        IndexOutOfRange = 8,
+        DenseArrayFailed = 9,
+    }
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_get_element")]
+    internal static partial Status GetElement(nint target, int* indices, int indexCount, int realComponent, nint* result);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_get_whole_element")]
+    internal static partial Status GetWholeElement(nint target, int* indices, int indexCount, nint* result);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_set_element")]
+    internal static partial Status SetElement(nint target, int* indices, int indexCount, int realComponent, nint value);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_set_whole_element")]
+    internal static partial Status SetWholeElement(nint target, int* indices, int indexCount, nint value);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_to_array")]
+    internal static partial Status ToArray(nint target, int real,
+                                           delegate* unmanaged<nint, int, int, int, void**, int> allocate,
+                                           nint context, int* produced);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_to_logical_array")]
+    internal static partial Status ToLogicalArray(nint target,
+                                                  delegate* unmanaged<nint, int, int, int, void**, int> allocate,
+                                                  nint context, int* produced);
+
+    /// <summary>The message of the last failed call on this thread; never null. Not to be freed.</summary>
+    [LibraryImport(Library, EntryPoint = "hvsmu_last_error_message")]
+    internal static partial byte* LastErrorMessage();
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_diagnostic_raise")]
+    internal static partial Status DiagnosticRaise(int kind);
+}
