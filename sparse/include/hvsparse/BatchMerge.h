@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -153,9 +154,9 @@ private:
         NewBlocks& operator=(const NewBlocks&) = delete;
         ~NewBlocks()
         {
-            qxFree_proxy(real);
-            qxFree_proxy(imag);
-            qxFree_proxy(rows);
+            for (void* block : {real, imag, rows})
+                if (block != nullptr)
+                    qxFree_proxy(block);
         }
 
         // Growth: real, imaginary (when the array has one) and row buffers
