@@ -1,0 +1,86 @@
+// Runs operations on a runtime array through the C interface and on a dense
+// model side by side, and reports the first disagreement.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+
+#include "DenseModel.h"
+#include "Operation.h"
+
+namespace hvrel {
+
+enum class Start : std::uint8_t {
+    Empty,
+    Random,       // each position stored with a density drawn from the seed
+    Full,         // every position stored
+    Checkerboard, // positions with row + column even stored
+};
+
+// The starting array of a run. Values are drawn from contentSeed; the
+// capacity is the element count plus spareCapacity.
+struct Setup {
+    std::uint32_t rows = 3;
+    std::uint32_t columns = 2;
+    qxClassID classId = qxDOUBLE_CLASS;
+    bool complex = false;
+    Start start = Start::Empty;
+    std::uint64_t contentSeed = 0;
+    std::uint32_t spareCapacity = 0;
+};
+
+std::string describe(const Setup& setup);
+
+hvsmu_status statusOf(Outcome outcome);
+
+// Owns the target array of one run (and a dense array for calls on a
+// non-sparse target) and the model that shadows it.
+class Harness {
+public:
+    explicit Harness(const Setup& setup);
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // Runs op on the array and on the model; checks the status, the result,
+    // the value array, the allocation points reached and then checkState().
+    std::optional<std::string> apply(const Operation& op);
+
+    // The array against the model: the compressed-column layout, class,
+    // dimensions, capacity, element count, complexity, every stored value,
+    // and the live array and block counts.
+    std::optional<std::string> checkState() const;
+
+    qxArray_tag* target() const { return m_target; }
+    const DenseModel& model() const { return m_model; }
+
+    // Of the last apply().
+    hvsmu_status lastStatus() const { return m_lastStatus; }
+    const std::string& lastMessage() const { return m_lastMessage; }
+    std::uint64_t lastAllocationPoints() const { return m_lastAllocationPoints; }
+
+private:
+    qxArray_tag* m_target = nullptr;
+    qxArray_tag* m_dense = nullptr;
+    DenseModel m_model;
+    bool m_startedComplex;
+    std::int64_t m_baseArrays = 0;
+    std::int64_t m_baseBlocks = 0;
+    hvsmu_status m_lastStatus = HVSMU_OK;
+    std::string m_lastMessage;
+    std::uint64_t m_lastAllocationPoints = 0;
+};
+
+struct CaseFailure {
+    std::size_t applied; // operations applied when the check failed; 0 = the starting state
+    std::string message;
+};
+
+// Runs the operations from setup, checking after each; the first failure.
+std::optional<CaseFailure> runCase(const Setup& setup, const std::vector<Operation>& operations);
+
+} // namespace hvrel
