@@ -1,0 +1,95 @@
+// Batch writes and reads of many elements behind the managed utility class.
+//
+// Every operation checks, in order, before it writes or creates anything:
+// (1) the target handle names a sparse array (its first runtime call is
+// qxIsSparse_proxy), (2) the class dispatch (qxGetClassID_proxy; a class
+// without an instance gives no result or no effect, with no further check),
+// (3) for writes, the value vectors (present, of the target's class),
+// (4) the row and column vectors (present, as long as each other and as the
+// value vectors), (5) every row and column within the array. A failed call
+// leaves the target exactly as it was.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <qclqcrrt79/qxArray.h>
+
+namespace hv {
+
+// A borrowed vector of the caller's; length -1 stands for no vector at all.
+// An empty vector may have null data.
+template <class T>
+struct BorrowedVector {
+    const T* data = nullptr;
+    std::int32_t length = -1;
+
+    bool present() const noexcept { return length >= 0 && (data != nullptr || length == 0); }
+};
+
+// The 1-based rows and columns of a batch, position n being
+// (rows.data[n], columns.data[n]).
+struct BatchIndices {
+    BorrowedVector<std::int32_t> rows;
+    BorrowedVector<std::int32_t> columns;
+};
+
+// A vector of values of the class elementClass (a class code); logical
+// values are one byte each.
+struct BatchValues {
+    BorrowedVector<void> vector;
+    qxClassID elementClass = qxUNKNOWN_CLASS;
+};
+
+// Errors of the batch vectors themselves.
+class BatchError : public std::invalid_argument {
+public:
+    enum class Kind {
+        NullVector,     // a row, column or value vector is missing
+        LengthMismatch, // the vectors of one batch differ in length
+    };
+
+    BatchError(Kind kind, const std::string& message) : std::invalid_argument(message), m_kind(kind) {}
+
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// Creates the caller's vector of count elements of elementClass and returns
+// its storage (null when count is 0). Throws when it cannot be created.
+class BatchVectorFactory {
+public:
+    virtual void* create(qxClassID elementClass, std::int32_t count) = 0;
+
+protected:
+    ~BatchVectorFactory() = default;
+};
+
+// Writes values[n] to position n for every n, in one merge, with the result
+// of Set(indices, value) for each in order with a real value: the last write
+// to a position wins, every write stores, a complex array keeps the
+// imaginary parts of stored elements and gives new ones zero. For the six
+// numeric classes and logical (bytes stored unchanged); no effect for any
+// other class.
+void setElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& values);
+
+// Writes both parts of position n from realValues[n] and imagValues[n],
+// with the result of writing the real and then the imaginary part of each in
+// order: a real array becomes complex, with a zero-filled imaginary buffer.
+// For the six numeric classes; a logical array refuses imaginary values
+// (InvalidValueArray); no effect for any other class.
+void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& realValues,
+                        const BatchValues& imagValues);
+
+// Fills a new vector of the factory's with the real (or imaginary) part at
+// each position, zero where not stored, one binary search each. For the six
+// numeric classes the vector is of the array's class; for a logical array
+// and realComponent it is logical, each byte canonical 0 or 1 as in the
+// logical export. False, with no vector created, for the imaginary part of a
+// logical array and for any other class.
+bool getElements(qxArray_tag* target, const BatchIndices& indices, bool realComponent, BatchVectorFactory& factory);
+
+} // namespace hv

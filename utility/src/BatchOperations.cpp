@@ -1,0 +1,210 @@
+#include <hvsparseutil/BatchOperations.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <hvsparse/BatchMerge.h>
+#include <hvsparse/HVSparseMatrix.h>
+#include <hvsparseutil/ClassTraits.h>
+#include <hvsparseutil/UtilityError.h>
+
+namespace hv {
+namespace {
+
+void requireSparseTarget(const qxArray_tag* target)
+{
+    if (qxIsSparse_proxy(target))
+        return;
+    throw UtilityError(UtilityError::Kind::InvalidTarget,
+                       target == nullptr ? "The sparse array handle is null." : "The array is not a sparse array.");
+}
+
+std::string className(qxClassID classId)
+{
+    switch (classId) {
+    case qxLOGICAL_CLASS: return "logical";
+    case qxDOUBLE_CLASS: return "double";
+    case qxSINGLE_CLASS: return "single";
+    case qxUINT8_CLASS: return "uint8";
+    case qxINT16_CLASS: return "int16";
+    case qxINT32_CLASS: return "int32";
+    case qxINT64_CLASS: return "int64";
+    default: return "class " + std::to_string(classId);
+    }
+}
+
+// The six numeric classes and logical.
+template <class Result, class Action>
+Result dispatchWritableClass(qxClassID classId, Action&& action, Result unsupported)
+{
+    if (classId == qxLOGICAL_CLASS)
+        return action(ClassConstant<qxLOGICAL_CLASS>{});
+    return dispatchNumericClass<Result>(classId, action, unsupported);
+}
+
+void requireValues(const BatchValues& values, qxClassID targetClass, const char* name)
+{
+    if (!values.vector.present())
+        throw BatchError(BatchError::Kind::NullVector, std::string("The ") + name + " is null.");
+    if (values.elementClass != targetClass)
+        throw UtilityError(UtilityError::Kind::InvalidValueArray, std::string("The ") + name + " holds " +
+                                                                       className(values.elementClass) +
+                                                                       " values; the array is " +
+                                                                       className(targetClass) + ".");
+}
+
+void requireLength(std::int32_t length, std::int32_t expected, const char* name)
+{
+    if (length != expected)
+        throw BatchError(BatchError::Kind::LengthMismatch,
+                         std::string("The ") + name + " has " + std::to_string(length) + " element(s); the row vector has " +
+                             std::to_string(expected) + ".");
+}
+
+// The batch's positions are present and as long as each other.
+std::int32_t requirePositions(const BatchIndices& indices)
+{
+    if (!indices.rows.present())
+        throw BatchError(BatchError::Kind::NullVector, "The row vector is null.");
+    if (!indices.columns.present())
+        throw BatchError(BatchError::Kind::NullVector, "The column vector is null.");
+    requireLength(indices.columns.length, indices.rows.length, "column vector");
+    return indices.rows.length;
+}
+
+struct Position {
+    std::uint32_t row; // 0-based
+    std::uint32_t column;
+};
+
+// Position n, 0-based in unsigned arithmetic, or IndexOutOfRange naming the
+// entry, the index and the array's size.
+Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32_t numRows, std::uint32_t numColumns)
+{
+    const std::int32_t row1 = indices.rows.data[n];
+    const std::int32_t column1 = indices.columns.data[n];
+    const Position position{static_cast<std::uint32_t>(row1) - 1u, static_cast<std::uint32_t>(column1) - 1u};
+    if (position.row < numRows && position.column < numColumns)
+        return position;
+    const bool badRow = position.row >= numRows;
+    const std::uint32_t limit = badRow ? numRows : numColumns;
+    throw UtilityError(UtilityError::Kind::IndexOutOfRange,
+                       std::string(badRow ? "Row index " : "Column index ") + std::to_string(badRow ? row1 : column1) +
+                           " at element " + std::to_string(n) + " of the " + (badRow ? "row" : "column") +
+                           " vector is outside the " + std::to_string(numRows) + "-by-" + std::to_string(numColumns) +
+                           " array; valid " + (badRow ? "rows" : "columns") + " are 1 to " + std::to_string(limit) +
+                           ".");
+}
+
+template <qxClassID C>
+void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t count, const void* realValues,
+                const void* imagValues)
+{
+    BatchOutcome outcome = BatchOutcome::Written;
+    std::uint32_t limit = 0;
+    {
+        HVSparseMatrix<ElementOf<C>> view(target);
+        BatchPositions positions;
+        positions.reserve(static_cast<std::size_t>(count));
+        for (std::int32_t n = 0; n < count; ++n) {
+            const Position p = positionWithin(indices, n, view.numRows(), view.numColumns());
+            positions.add(p.row, p.column);
+        }
+        outcome = writeBatch(view, std::move(positions), realValues, imagValues);
+        limit = view.capacityLimit();
+    }
+    const std::string batch = "The batch of " + std::to_string(count) + " element(s) could not be written: ";
+    switch (outcome) {
+    case BatchOutcome::Written:
+        return;
+    case BatchOutcome::CapacityLimit:
+        throw AllocationFailure(batch + "the array would exceed its largest capacity of " + std::to_string(limit) +
+                                " elements. The array is unchanged.");
+    case BatchOutcome::OutOfMemory:
+        throw AllocationFailure(batch + "the runtime could not allocate memory. The array is unchanged.");
+    }
+}
+
+template <qxClassID C, class Out, class Convert>
+void readValues(qxArray_tag* target, const BatchIndices& indices, bool realComponent, qxClassID resultClass,
+               BatchVectorFactory& factory, Convert convert)
+{
+    const std::int32_t count = requirePositions(indices);
+    const HVSparseMatrix<ElementOf<C>> view(target);
+    for (std::int32_t n = 0; n < count; ++n)
+        positionWithin(indices, n, view.numRows(), view.numColumns());
+    auto* out = static_cast<Out*>(factory.create(resultClass, count));
+    for (std::int32_t n = 0; n < count; ++n) {
+        const Position p = positionWithin(indices, n, view.numRows(), view.numColumns());
+        out[n] = convert(view.get(p.row, p.column, realComponent));
+    }
+}
+
+} // namespace
+
+void setElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& values)
+{
+    requireSparseTarget(target);
+    dispatchWritableClass<bool>(
+        qxGetClassID_proxy(target),
+        [&](auto c) {
+            constexpr qxClassID C = decltype(c)::value;
+            requireValues(values, C, "value vector");
+            const std::int32_t count = requirePositions(indices);
+            requireLength(values.vector.length, count, "value vector");
+            writeValues<C>(target, indices, count, values.vector.data, nullptr);
+            return true;
+        },
+        false);
+}
+
+void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& realValues,
+                        const BatchValues& imagValues)
+{
+    requireSparseTarget(target);
+    dispatchWritableClass<bool>(
+        qxGetClassID_proxy(target),
+        [&](auto c) {
+            constexpr qxClassID C = decltype(c)::value;
+            if constexpr (C == qxLOGICAL_CLASS) {
+                throw UtilityError(UtilityError::Kind::InvalidValueArray,
+                                   "A logical array takes no imaginary values.");
+            } else {
+                requireValues(realValues, C, "real value vector");
+                requireValues(imagValues, C, "imaginary value vector");
+                const std::int32_t count = requirePositions(indices);
+                requireLength(realValues.vector.length, count, "real value vector");
+                requireLength(imagValues.vector.length, count, "imaginary value vector");
+                writeValues<C>(target, indices, count, realValues.vector.data, imagValues.vector.data);
+            }
+            return true;
+        },
+        false);
+}
+
+bool getElements(qxArray_tag* target, const BatchIndices& indices, bool realComponent, BatchVectorFactory& factory)
+{
+    requireSparseTarget(target);
+    const qxClassID classId = qxGetClassID_proxy(target);
+    if (classId == qxLOGICAL_CLASS) {
+        // A logical array has no imaginary part, and no part read of its
+        // own; its values come as canonical booleans, as in its export.
+        if (!realComponent)
+            return false;
+        readValues<qxLOGICAL_CLASS, std::uint8_t>(target, indices, true, qxLOGICAL_CLASS, factory,
+                                                 [](Logical v) { return static_cast<std::uint8_t>(v != Logical{0}); });
+        return true;
+    }
+    return dispatchNumericClass<bool>(
+        classId,
+        [&](auto c) {
+            constexpr qxClassID C = decltype(c)::value;
+            using T = ElementOf<C>;
+            readValues<C, T>(target, indices, realComponent, C, factory, [](T v) { return v; });
+            return true;
+        },
+        false);
+}
+
+} // namespace hv

@@ -1,0 +1,151 @@
+// Helpers shared by the batch tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hvsparseutil/BatchOperations.h>
+#include <hvsparseutil/ClassTraits.h>
+#include <hvsparseutil/UtilityError.h>
+
+#include "UtilityTestSupport.h"
+
+namespace batchtest {
+
+// The class code as a type; T is the element type.
+template <qxClassID C>
+struct ClassOf {
+    static constexpr qxClassID code = C;
+    using T = hv::ElementOf<C>;
+};
+
+using AllClasses = ::testing::Types<ClassOf<qxLOGICAL_CLASS>, ClassOf<qxDOUBLE_CLASS>, ClassOf<qxSINGLE_CLASS>,
+                                    ClassOf<qxUINT8_CLASS>, ClassOf<qxINT16_CLASS>, ClassOf<qxINT32_CLASS>,
+                                    ClassOf<qxINT64_CLASS>>;
+
+// 1-based batch vectors owned by a test.
+struct Positions {
+    std::vector<std::int32_t> rows, columns;
+
+    hv::BatchIndices indices() const
+    {
+        return {{rows.data(), static_cast<std::int32_t>(rows.size())},
+                {columns.data(), static_cast<std::int32_t>(columns.size())}};
+    }
+};
+
+template <class T>
+hv::BatchValues valuesOf(const std::vector<T>& values, qxClassID elementClass)
+{
+    return {{values.data(), static_cast<std::int32_t>(values.size())}, elementClass};
+}
+
+// Every field and every byte of a sparse array's buffers, up to the capacity.
+struct Snapshot {
+    std::uint32_t capacity;
+    bool complex;
+    const void* rowBuffer;
+    const void* realBuffer;
+    const void* imagBuffer;
+    std::vector<std::uint32_t> columnStarts;
+    std::vector<unsigned char> rows, real, imag;
+    bool operator==(const Snapshot&) const = default;
+
+    static Snapshot of(const qxArray_tag* array)
+    {
+        const std::size_t nzmax = qxGetNzmax_730_proxy(array);
+        const std::size_t width = qxGetElementSize_proxy(array);
+        const auto bytes = [](const void* p, std::size_t n) {
+            const auto* b = static_cast<const unsigned char*>(p);
+            return p == nullptr ? std::vector<unsigned char>{} : std::vector<unsigned char>(b, b + n);
+        };
+        const std::uint32_t* jc = qxGetJc_730_proxy(array);
+        return {static_cast<std::uint32_t>(nzmax),
+                qxIsComplex_proxy(array),
+                qxGetIr_730_proxy(array),
+                qxGetData_proxy(array),
+                qxGetImagData_proxy(array),
+                {jc, jc + qxGetN_proxy(array) + 1},
+                bytes(qxGetIr_730_proxy(array), nzmax * 4),
+                bytes(qxGetData_proxy(array), nzmax * width),
+                bytes(qxGetImagData_proxy(array), nzmax * width)};
+    }
+};
+
+// A batch read's vector factory over std::vector, recording what was asked.
+class RecordingVectorFactory final : public hv::BatchVectorFactory {
+public:
+    void* create(qxClassID elementClass, std::int32_t count) override
+    {
+        calls.push_back({elementClass, count});
+        bytes.assign(static_cast<std::size_t>(count) * qxClassElementSize(elementClass), 0xEE);
+        return bytes.empty() ? nullptr : bytes.data();
+    }
+
+    template <class T>
+    std::vector<T> values() const
+    {
+        std::vector<T> result(bytes.size() / sizeof(T));
+        std::memcpy(result.data(), bytes.data(), bytes.size());
+        return result;
+    }
+
+    struct Call {
+        qxClassID elementClass;
+        std::int32_t count;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    std::vector<unsigned char> bytes;
+};
+
+// Small random values of T, zero one time in five; logical bytes 0 to 3.
+template <class T>
+T randomValue(std::mt19937& random)
+{
+    const int v = std::uniform_int_distribution<int>(0, 4)(random) == 0 ? 0 : std::uniform_int_distribution<int>(1, 100)(random);
+    if constexpr (std::is_same_v<T, hv::Logical>)
+        return T(v % 4);
+    else if constexpr (std::is_unsigned_v<T>)
+        return T(v);
+    else
+        return T(v - 50);
+}
+
+// The error a call throws, as its kind and message; "none" when it returns.
+struct Failure {
+    std::string kind;
+    std::string message;
+    bool operator==(const Failure&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Failure& f) { return out << f.kind << ": " << f.message; }
+};
+
+template <class Call>
+Failure failureOf(Call&& call)
+{
+    using UKind = hv::UtilityError::Kind;
+    using BKind = hv::BatchError::Kind;
+    try {
+        call();
+    } catch (const hv::UtilityError& e) {
+        switch (e.kind()) {
+        case UKind::InvalidTarget: return {"InvalidTarget", e.what()};
+        case UKind::InvalidValueArray: return {"InvalidValueArray", e.what()};
+        case UKind::IndexOutOfRange: return {"IndexOutOfRange", e.what()};
+        default: return {"UtilityError", e.what()};
+        }
+    } catch (const hv::BatchError& e) {
+        return {e.kind() == BKind::NullVector ? "NullVector" : "LengthMismatch", e.what()};
+    } catch (const hv::AllocationFailure& e) {
+        return {"AllocationFailure", e.what()};
+    }
+    return {"none", ""};
+}
+
+} // namespace batchtest
