@@ -6,6 +6,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/UtilityError.h>
 #include <hvsparseutil/UtilityOperations.h>
 
@@ -37,6 +38,15 @@ hvsmu_status statusOf(hv::UtilityError::Kind kind) noexcept
     return HVSMU_INVALID_OPERATION;
 }
 
+hvsmu_status statusOf(hv::BatchError::Kind kind) noexcept
+{
+    switch (kind) {
+    case hv::BatchError::Kind::NullVector: return HVSMU_NULL_VECTOR;
+    case hv::BatchError::Kind::LengthMismatch: return HVSMU_LENGTH_MISMATCH;
+    }
+    return HVSMU_INVALID_OPERATION;
+}
+
 // Runs body and turns every exception into a status; nothing unwinds past it.
 template <class Body>
 hvsmu_status guarded(Body&& body) noexcept
@@ -45,6 +55,8 @@ hvsmu_status guarded(Body&& body) noexcept
         body();
         return HVSMU_OK;
     } catch (const hv::UtilityError& error) {
+        return fail(statusOf(error.kind()), error.what());
+    } catch (const hv::BatchError& error) {
         return fail(statusOf(error.kind()), error.what());
     } catch (const std::bad_alloc& error) {
         return fail(HVSMU_OUT_OF_MEMORY, error.what());
@@ -77,6 +89,30 @@ private:
     hvsmu_dense_allocator m_allocate;
     void* m_context;
 };
+
+// The caller's allocator as a factory of batch read vectors.
+class CallbackVectorFactory final : public hv::BatchVectorFactory {
+public:
+    CallbackVectorFactory(hvsmu_vector_allocator allocate, void* context) : m_allocate(allocate), m_context(context) {}
+
+    void* create(qxClassID elementClass, std::int32_t count) override
+    {
+        void* storage = nullptr;
+        if (m_allocate == nullptr || m_allocate(m_context, elementClass, count, &storage) != 0)
+            throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed,
+                                   "The result vector could not be created.");
+        return storage;
+    }
+
+private:
+    hvsmu_vector_allocator m_allocate;
+    void* m_context;
+};
+
+hv::BatchIndices batchIndices(const int32_t* rows, int32_t rowCount, const int32_t* columns, int32_t columnCount)
+{
+    return {{rows, rowCount}, {columns, columnCount}};
+}
 
 } // namespace
 
@@ -121,6 +157,38 @@ hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_allocator a
     return guarded([&] {
         CallbackFactory factory(allocate, context);
         *produced = hv::toLogicalArray(target, factory) ? 1 : 0;
+    });
+}
+
+hvsmu_status hvsmu_set_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
+                                int32_t columnCount, int32_t valueClass, const void* values, int32_t valueCount)
+{
+    return guarded([&] {
+        hv::setElements(target, batchIndices(rows, rowCount, columns, columnCount), {{values, valueCount}, valueClass});
+    });
+}
+
+hvsmu_status hvsmu_set_complex_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                        const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                        const void* realValues, int32_t realCount, const void* imagValues,
+                                        int32_t imagCount)
+{
+    return guarded([&] {
+        hv::setComplexElements(target, batchIndices(rows, rowCount, columns, columnCount),
+                               {{realValues, realCount}, valueClass}, {{imagValues, imagCount}, valueClass});
+    });
+}
+
+hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
+                                int32_t columnCount, int32_t realComponent, hvsmu_vector_allocator allocate,
+                                void* context, int32_t* produced)
+{
+    return guarded([&] {
+        CallbackVectorFactory factory(allocate, context);
+        *produced = hv::getElements(target, batchIndices(rows, rowCount, columns, columnCount), realComponent != 0,
+                                    factory)
+                        ? 1
+                        : 0;
     });
 }
 

@@ -52,7 +52,9 @@ enum {
     HVSMU_INVALID_TARGET = 6,         /* null handle, or not a sparse array */
     HVSMU_INVALID_VALUE_ARRAY = 7,    /* the value array cannot supply a value */
     HVSMU_INDEX_OUT_OF_RANGE = 8,     /* row or column outside the array */
-    HVSMU_DENSE_ARRAY_FAILED = 9      /* the dense array allocator reported a failure */
+    HVSMU_DENSE_ARRAY_FAILED = 9,     /* the dense array allocator reported a failure */
+    HVSMU_NULL_VECTOR = 10,           /* a row, column or value vector of a batch is null */
+    HVSMU_LENGTH_MISMATCH = 11        /* the vectors of a batch differ in length */
 };
 
 /* Creates the caller's dense array of elementClass (a class code) with rows x
@@ -93,6 +95,73 @@ HVSMU_API hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_d
 /* ToArray(): the same for a logical array; *produced is 0 for any other. */
 HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_allocator allocate, void* context,
                                               int32_t* produced);
+
+/* --- Batches -----------------------------------------------------------------
+ * A batch names k positions by two vectors of 1-based indices, rows and
+ * columns, each a pointer and a count (-1 for a null vector; an empty vector
+ * may pass a null pointer with count 0); position n is (rows[n], columns[n]).
+ * Value vectors are a pointer and a count too, of elements of the class code
+ * valueClass (double 6, single 7, uint8 9, int16 10, int32 12, int64 14;
+ * logical 3, one byte each); real and imaginary vectors share valueClass.
+ *
+ * Checks, in order, before anything is written or created: the target
+ * (qxIsSparse_proxy, HVSMU_INVALID_TARGET); the class dispatch
+ * (qxGetClassID_proxy: a class without an instance gives no effect or no
+ * result, with no further check); for writes, each value vector
+ * (HVSMU_NULL_VECTOR, then HVSMU_INVALID_VALUE_ARRAY unless valueClass is
+ * the target's class); the row and column vectors (HVSMU_NULL_VECTOR), their
+ * counts and those of the value vectors (HVSMU_LENGTH_MISMATCH); every index
+ * within the array (HVSMU_INDEX_OUT_OF_RANGE, the message naming the element
+ * of the vector, the index and the array's size; no runtime call). A failed
+ * call leaves the target exactly as it was.
+ *
+ * A batch write has the result of the single writes of its positions in
+ * order (the last write to a position wins; zeros are stored) and costs one
+ * merge: the capacity is the one those single writes reach. Runtime calls
+ * after the checks: the view's binding; when the element count outgrows the
+ * capacity, qxRealloc_proxy(null, bytes) for new real, imaginary (complex
+ * array) and row-index buffers, in that order, all before anything changes;
+ * qxCalloc_proxy for a new imaginary buffer; qxFree_proxy for each buffer
+ * replaced; then the publishing (qxSetNzmax_730_proxy, qxSetIr_730_proxy,
+ * qxSetData_proxy, qxSetImagData_proxy, each only for what changed). An
+ * allocation failure gives HVSMU_OUT_OF_MEMORY with the array unchanged.
+ * Value vectors must not lie in the target's buffers. */
+
+/* Creates the caller's vector of count elements of elementClass (a class
+ * code; logical: one byte each, 0 or 1) and sets *storage to its first
+ * element (null when count is 0). Returns 0 on success; any other value makes
+ * the read stop with HVSMU_DENSE_ARRAY_FAILED. */
+typedef int32_t (*hvsmu_vector_allocator)(void* context, int32_t elementClass, int32_t count, void** storage);
+
+/* Writes values[n] to position n, as Set(indices, value) with a real value
+ * would for each in order: a complex array keeps the imaginary part of a
+ * stored element and gives a new one zero. For double, single, uint8, int16,
+ * int32, int64 and logical (bytes stored unchanged); no effect for any other
+ * class. */
+HVSMU_API hvsmu_status hvsmu_set_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                          const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                          const void* values, int32_t valueCount);
+
+/* Writes realValues[n] and imagValues[n] as the two parts of position n, as
+ * writing the real and then the imaginary part of each would in order: a
+ * real array becomes complex, its other elements with imaginary part zero.
+ * For the six numeric classes; a logical array gives
+ * HVSMU_INVALID_VALUE_ARRAY; no effect for any other class. */
+HVSMU_API hvsmu_status hvsmu_set_complex_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                                  const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                                  const void* realValues, int32_t realCount, const void* imagValues,
+                                                  int32_t imagCount);
+
+/* Fills a vector of the allocator's with the real (realComponent != 0) or
+ * imaginary part at each position, zero where not stored: one binary search
+ * each, no runtime array. The vector has the array's class; for a logical
+ * array and realComponent it is logical with each byte 0 or 1. *produced is
+ * 0 (no vector, the allocator not called) for the imaginary part of a
+ * logical array and for a class other than the six numeric ones and logical;
+ * otherwise 1. */
+HVSMU_API hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                          const int32_t* columns, int32_t columnCount, int32_t realComponent,
+                                          hvsmu_vector_allocator allocate, void* context, int32_t* produced);
 
 /* The message of the last failed call on this thread; never null. */
 HVSMU_API const char* hvsmu_last_error_message(void);
