@@ -55,4 +55,14 @@ grep -q '"runtimes/linux-x64/native/libHVSparseMatrixUtil.so"' "$consumer_dir/Nu
 "$consumer_dir/NuGetConsumer"
 passed=$((passed + 1))
 
+step "the NuGet consumer built for linux-arm64 gets the package's AArch64 libraries"
+dotnet build packaging/nuget-consumer -c Release -r linux-arm64 -p:UseAppHost=false \
+  -p:HVPackageVersion="$version" -o "$work/nuget-consumer-arm64"
+for library in libHVSparseMatrixUtil.so libqclqcrrt79.so; do
+  description=$(file -b "$work/nuget-consumer-arm64/$library")
+  echo "$library: $description"
+  [[ "$description" == *"ARM aarch64"* ]] || { echo "$library of the arm64 build is not AArch64" >&2; exit 1; }
+done
+passed=$((passed + 1))
+
 echo "packages: $passed passed, 0 failed"
