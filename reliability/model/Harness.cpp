@@ -27,7 +27,7 @@ Bits randomValue(SplitMix64& random)
     return random.chance(15) ? 0 : random.next();
 }
 
-std::vector<Placed> startingElements(const Setup& setup)
+std::vector<Placed> startingElements(const StartingArray& setup)
 {
     SplitMix64 random(setup.contentSeed);
     const std::uint32_t density = 5 + random.below(60);
@@ -52,7 +52,7 @@ std::vector<Placed> startingElements(const Setup& setup)
 }
 
 template <class U>
-qxArray_tag* buildArray(const Setup& setup, const std::vector<Placed>& elements, std::uint32_t capacity)
+qxArray_tag* buildArray(const StartingArray& setup, const std::vector<Placed>& elements, std::uint32_t capacity)
 {
     std::vector<hvtesting::Element<U>> list;
     list.reserve(elements.size());
@@ -61,7 +61,7 @@ qxArray_tag* buildArray(const Setup& setup, const std::vector<Placed>& elements,
     return hvtesting::makeSparse<U>(setup.rows, setup.columns, setup.classId, setup.complex, std::move(list), capacity);
 }
 
-qxArray_tag* buildTarget(const Setup& setup, const std::vector<Placed>& elements, std::uint32_t capacity)
+qxArray_tag* buildTarget(const StartingArray& setup, const std::vector<Placed>& elements, std::uint32_t capacity)
 {
     switch (qxClassElementSize(setup.classId)) {
     case 1: return buildArray<std::uint8_t>(setup, elements, capacity);
@@ -71,7 +71,7 @@ qxArray_tag* buildTarget(const Setup& setup, const std::vector<Placed>& elements
     }
 }
 
-DenseModel startingModel(const Setup& setup, const std::vector<Placed>& elements)
+DenseModel startingModel(const StartingArray& setup, const std::vector<Placed>& elements)
 {
     DenseModel model(setup.rows, setup.columns, setup.classId, qxClassElementSize(setup.classId), setup.complex,
                      static_cast<std::uint32_t>(elements.size()) + setup.spareCapacity);
@@ -262,7 +262,7 @@ std::optional<std::string> checkExport(const Operation& op, const Expected& expe
 
 } // namespace
 
-std::string describe(const Setup& setup)
+std::string describe(const StartingArray& setup)
 {
     static const char* const starts[] = {"empty", "random", "full", "checkerboard"};
     std::ostringstream out;
@@ -287,7 +287,7 @@ hvsmu_status statusOf(Outcome outcome)
     return HVSMU_INVALID_OPERATION;
 }
 
-Harness::Harness(const Setup& setup)
+Harness::Harness(const StartingArray& setup)
     : m_model([&] {
         const std::vector<Placed> elements = startingElements(setup);
         DenseModel model = startingModel(setup, elements);
@@ -373,6 +373,11 @@ std::optional<std::string> Harness::apply(const Operation& op)
     } else if (value) {
         problem = value->changed();
     }
+    m_lastReturn = result == nullptr          ? Return::NullHandle
+                   : result != resultSentinel ? Return::Array
+                   : produced == 1            ? Return::DenseArray
+                   : produced == 0            ? Return::NoDenseArray
+                                              : Return::Nothing;
     if (result != resultSentinel)
         qxDestroyArray_proxy(result);
     value.reset();
@@ -426,7 +431,7 @@ std::optional<std::string> Harness::checkState() const
     return std::nullopt;
 }
 
-std::optional<CaseFailure> runCase(const Setup& setup, const std::vector<Operation>& operations)
+std::optional<CaseFailure> runCase(const StartingArray& setup, const std::vector<Operation>& operations)
 {
     Harness harness(setup);
     if (auto problem = harness.checkState())

@@ -23,7 +23,7 @@ enum class Start : std::uint8_t {
 
 // The starting array of a run. Values are drawn from contentSeed; the
 // capacity is the element count plus spareCapacity.
-struct Setup {
+struct StartingArray {
     std::uint32_t rows = 3;
     std::uint32_t columns = 2;
     qxClassID classId = qxDOUBLE_CLASS;
@@ -33,7 +33,7 @@ struct Setup {
     std::uint32_t spareCapacity = 0;
 };
 
-std::string describe(const Setup& setup);
+std::string describe(const StartingArray& setup);
 
 hvsmu_status statusOf(Outcome outcome);
 
@@ -41,7 +41,7 @@ hvsmu_status statusOf(Outcome outcome);
 // non-sparse target) and the model that shadows it.
 class Harness {
 public:
-    explicit Harness(const Setup& setup);
+    explicit Harness(const StartingArray& setup);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
@@ -62,6 +62,8 @@ public:
     hvsmu_status lastStatus() const { return m_lastStatus; }
     const std::string& lastMessage() const { return m_lastMessage; }
     std::uint64_t lastAllocationPoints() const { return m_lastAllocationPoints; }
+    enum class Return { Nothing, NullHandle, Array, DenseArray, NoDenseArray };
+    Return lastReturn() const { return m_lastReturn; }
 
 private:
     qxArray_tag* m_target = nullptr;
@@ -73,6 +75,7 @@ private:
     hvsmu_status m_lastStatus = HVSMU_OK;
     std::string m_lastMessage;
     std::uint64_t m_lastAllocationPoints = 0;
+    Return m_lastReturn = Return::Nothing;
 };
 
 struct CaseFailure {
@@ -81,6 +84,6 @@ struct CaseFailure {
 };
 
 // Runs the operations from setup, checking after each; the first failure.
-std::optional<CaseFailure> runCase(const Setup& setup, const std::vector<Operation>& operations);
+std::optional<CaseFailure> runCase(const StartingArray& setup, const std::vector<Operation>& operations);
 
 } // namespace hvrel
