@@ -209,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"SingleRow", 1, 500, 50, 50, 400, 300, false},
                       MergeCase{"SingleColumn", 500, 1, 50, 64, 400, 300, false},
                       MergeCase{"LargeBatch", 300, 300, 2000, 2000, 20000, 15000, false},
+                      MergeCase{"FewInsertsAmongManyStored", 50, 50, 1500, 1600, 20, 20, false},
                       MergeCase{"EmptyBatch", 5, 5, 3, 3, 0, 1, false}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
