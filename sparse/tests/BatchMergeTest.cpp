@@ -232,6 +232,20 @@ TEST_F(BatchMerge, SpareRoomMergesInPlaceWithoutAnyRuntimeCall)
         << "the last write wins; the new element's imaginary part is zero";
 }
 
+TEST_F(BatchMerge, ImaginaryPartsIntoARealArrayWithRoomOnlyCreateTheImaginaryBuffer)
+{
+    qxArray_tag* a = array(4, 3, false, {{1, 0, 1, 0}, {0, 2, 2, 0}}, 8);
+    const Batch batch{{3, 1}, {0, 0}, {}, {5, 6}};
+    View view(a);
+    hvtesting::TraceScope trace;
+    ASSERT_EQ(hv::writeBatch(view, batch.positions(), nullptr, batch.imag.data()), hv::BatchOutcome::Written);
+    view.commitChanges();
+    trace.stop();
+    EXPECT_EQ(trace.calls(), (Strings{"qxCalloc_proxy", "qxSetImagData_proxy"}));
+    EXPECT_EQ(trace.records()[0].value, 8u * 8u) << "zero-filled, of the capacity";
+    EXPECT_EQ(storedElements<double>(a), (Elements{{1, 0, 1, 6}, {3, 0, 0, 5}, {0, 2, 2, 0}}));
+}
+
 // Growth allocates each new buffer once, frees each old one after the merge
 // has read it (moving reallocation poisons released blocks), and publishes
 // the capacity and the three buffers in order.

@@ -114,7 +114,7 @@ public:
             return BatchOutcome::OutOfMemory;
 
         // Nothing below fails.
-        typename HVSparseMatrixImpl<Growth>::Buffers target = source;
+        Buffers target = source;
         if (grow) {
             target.rows = static_cast<std::uint32_t*>(blocks.rows);
             target.real = blocks.real;

@@ -264,7 +264,7 @@ public:
             qxFree_proxy(m_rowAtOffset);
         if (real != m_realData)
             qxFree_proxy(m_realData);
-        if (imag != m_imagData)
+        if (imag != m_imagData && m_imagData != nullptr)
             qxFree_proxy(m_imagData);
         m_nzmax = capacity;
         m_rowAtOffset = rows;
