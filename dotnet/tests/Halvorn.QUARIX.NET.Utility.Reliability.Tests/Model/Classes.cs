@@ -1,0 +1,38 @@
+using System;
+using Halvorn.QUARIX.NET.Runtime;
+
+namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
+
+/// <summary>Class codes as the public class treats them.</summary>
+public static class ClassCodes
+{
+    public const int Logical = 3;
+
+    /// <summary>Logical and the six numeric classes.</summary>
+    public static readonly int[] Supported = [3, 6, 7, 9, 10, 12, 14];
+
+    public static readonly int[] Numeric = [6, 7, 9, 10, 12, 14];
+
+    /// <summary>Codes without an instance: below, between and above the supported ones.</summary>
+    public static readonly int[] Unsupported = [0, 1, 2, 4, 5, 8, 11, 13, 15, 16, 100];
+
+    public static bool IsNumeric(int code) => Array.IndexOf(Numeric, code) >= 0;
+
+    /// <summary>Bytes per element, as the runtime gives them.</summary>
+    public static int Width(int code) => (int)QxArray.ElementSizeOf((QxClass)code);
+
+    /// <summary>The run-time type of the dense export of a supported class.</summary>
+    public static Type DenseType(int code) => code switch
+    {
+        3 => typeof(bool[,]),
+        6 => typeof(double[,]),
+        7 => typeof(float[,]),
+        9 => typeof(byte[,]),
+        10 => typeof(short[,]),
+        12 => typeof(int[,]),
+        14 => typeof(long[,]),
+        _ => throw new ArgumentOutOfRangeException(nameof(code)),
+    };
+
+    public static string Name(int code) => Enum.IsDefined((QxClass)code) ? $"{(QxClass)code}" : $"class {code}";
+}

@@ -1,0 +1,103 @@
+using System;
+using System.Linq;
+
+namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
+
+/// <summary>The public calls.</summary>
+public enum Call { GetReal, GetImag, GetWhole, SetReal, SetImag, SetWhole, ToArrayReal, ToArrayImag, ToArrayLogical }
+
+/// <summary>What the utility object wraps for a call: the array under test, the null handle, or a dense array.</summary>
+public enum TargetUse { Array, NullHandle, DenseHandle }
+
+/// <summary>Where a write's value array comes from.</summary>
+public enum ValueSource { NullHandle, Dense, Sparse, Target }
+
+/// <summary>
+/// A value array to create for one write: a dense array of the class and shape, its first element
+/// given; a 2-by-2 sparse array storing its first element at (1, 1), or nothing when
+/// <paramref name="Stored"/> is false; the target itself; or the null handle.
+/// </summary>
+public sealed record ValueSpec(ValueSource Source, int ClassCode = 0, uint Rows = 1, uint Columns = 1, bool Complex = false,
+                               byte[]? FirstReal = null, byte[]? FirstImag = null, bool Stored = true)
+{
+    public static readonly ValueSpec Null = new(ValueSource.NullHandle);
+    public static readonly ValueSpec Target = new(ValueSource.Target);
+
+    public static ValueSpec Dense(int classCode, byte[] real, byte[]? imag = null, uint rows = 1, uint columns = 1)
+        => new(ValueSource.Dense, classCode, rows, columns, imag is not null, real, imag);
+
+    public static ValueSpec Sparse(int classCode, byte[]? real, byte[]? imag = null)
+        => new(ValueSource.Sparse, classCode, 2, 2, imag is not null, real, imag, Stored: real is not null);
+
+    /// <summary>What the writes see of it; the target's first stored element for <see cref="ValueSource.Target"/>.</summary>
+    public ValueInfo Info(DenseModel target)
+    {
+        switch (Source)
+        {
+            case ValueSource.NullHandle:
+                return new ValueInfo(true, false, 0, false, false, [], []);
+            case ValueSource.Target:
+                (uint Row, uint Column)? first = target.FirstStored();
+                byte[] re = first is { } f ? target.Real(f.Row, f.Column) : new byte[target.Width];
+                byte[] im = first is { } g ? target.Imag(g.Row, g.Column) : new byte[target.Width];
+                return new ValueInfo(false, true, (uint)target.Width, first is not null, target.Complex, re, im);
+            default:
+                int width = ClassCodes.Width(ClassCode);
+                bool hasElement = Source == ValueSource.Sparse ? Stored : (ulong)Rows * Columns > 0;
+                return new ValueInfo(false, Source == ValueSource.Sparse, (uint)width, hasElement, Complex,
+                                     Padded(FirstReal, width), Padded(FirstImag, width));
+        }
+    }
+
+    public override string ToString() => Source switch
+    {
+        ValueSource.NullHandle => "null",
+        ValueSource.Target => "the target",
+        ValueSource.Sparse when !Stored => $"sparse {ClassCodes.Name(ClassCode)} 2x2 storing nothing",
+        _ => $"{(Source == ValueSource.Sparse ? "sparse" : "dense")} {ClassCodes.Name(ClassCode)} {Rows}x{Columns} " +
+             $"re {Convert.ToHexString(FirstReal ?? [])}" + (Complex ? $" im {Convert.ToHexString(FirstImag ?? [])}" : ""),
+    };
+
+    private static byte[] Padded(byte[]? bytes, int width)
+    {
+        var result = new byte[width];
+        bytes?.AsSpan(0, Math.Min(width, bytes.Length)).CopyTo(result);
+        return result;
+    }
+}
+
+/// <summary>What a write can read of its value array.</summary>
+public sealed record ValueInfo(bool IsNull, bool Sparse, uint ElementSize, bool HasElement, bool Complex, byte[] FirstReal,
+                               byte[] FirstImag);
+
+/// <summary>One public call with its arguments.</summary>
+public sealed record Operation(Call Call, int[]? Indices, ValueSpec? Value = null, TargetUse Target = TargetUse.Array)
+{
+    public bool IsWrite => Call is Call.SetReal or Call.SetImag or Call.SetWhole;
+
+    public override string ToString()
+    {
+        string indices = Indices is null ? "null" : $"[{string.Join(", ", Indices)}]";
+        string args = Call switch
+        {
+            Call.GetReal => $"Get({indices}, true)",
+            Call.GetImag => $"Get({indices}, false)",
+            Call.GetWhole => $"Get({indices})",
+            Call.SetReal => $"Set({indices}, true, {Value})",
+            Call.SetImag => $"Set({indices}, false, {Value})",
+            Call.SetWhole => $"Set({indices}, {Value})",
+            Call.ToArrayReal => "ToArray(true)",
+            Call.ToArrayImag => "ToArray(false)",
+            _ => "ToArray()",
+        };
+        return Target == TargetUse.Array ? args : $"{args} on {(Target == TargetUse.NullHandle ? "the null handle" : "a dense array")}";
+    }
+
+    public static bool ReadsIndices(Call call) => call is not (Call.ToArrayReal or Call.ToArrayImag or Call.ToArrayLogical);
+
+    public static readonly Call[] All = Enum.GetValues<Call>();
+
+    public static readonly Call[] Writes = [Call.SetReal, Call.SetImag, Call.SetWhole];
+
+    public static readonly Call[] WithIndices = All.Where(ReadsIndices).ToArray();
+}
