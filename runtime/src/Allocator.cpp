@@ -27,7 +27,6 @@ struct alignas(std::max_align_t) BlockHeader {
 
 constexpr size_t kHeaderSize = sizeof(BlockHeader);
 constexpr size_t kMaxBlockBytes = std::numeric_limits<size_t>::max() - kHeaderSize;
-constexpr size_t kSmallBlockBytes = 16;
 constexpr unsigned char kPoisonByte = 0xDB;
 
 // Allocation points counted before the last reset.
@@ -128,6 +127,28 @@ void releaseBlock(ThreadState& state, void* block) noexcept
     if (!kept)
         std::free(header);
     state.add(Counter::Blocks, -1);
+}
+
+bool retainSmallBlock(ThreadState& state, void* block) noexcept
+{
+    if (block == nullptr)
+        return false;
+    BlockHeader* header = headerOf(block);
+    if (header->capacity != kSmallBlockBytes)
+        return false;
+    if (header->size == 0)
+        fatal("a block of the allocator was freed twice");
+    header->size = 0;
+    state.add(Counter::Blocks, -1);
+    return true;
+}
+
+void reviveSmallBlock(ThreadState& state, void* block, size_t bytes) noexcept
+{
+    BlockHeader* header = headerOf(block);
+    std::memset(block, 0, kSmallBlockBytes);
+    header->size = std::max<size_t>(bytes, 1);
+    state.add(Counter::Blocks, 1);
 }
 
 bool reachAllocationPoint(ThreadState& state) noexcept

@@ -27,7 +27,7 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
         *array = qxArray_tag{.classId = classId,
                              .m = m,
                              .n = n,
-                             .elementSize = qxClassElementSize(classId),
+                             .elementSize = elementSizeOf(classId),
                              .nzmax = 0,
                              .sparse = sparse,
                              .live = true,
@@ -39,16 +39,47 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
     return array;
 }
 
-// Frees the buffers and the record of an array.
+// Frees the buffers and the record of an array. A dense array whose data is
+// a small block is kept whole for the next small array instead.
 void discard(ThreadState& state, qxArray_tag* array) noexcept
 {
-    releaseBlock(state, array->pr);
-    releaseBlock(state, array->pi);
-    releaseBlock(state, array->ir);
-    releaseBlock(state, array->jc);
+    // Null buffers are common (dense and real arrays): no call for them.
+    for (void* buffer : {array->pi, static_cast<void*>(array->ir), static_cast<void*>(array->jc)})
+        if (buffer != nullptr)
+            releaseBlock(state, buffer);
     array->live = false;
+    if (!state.shared && !array->sparse && !state.smallArrays.full() &&
+        retainSmallBlock(state, array->pr)) {
+        state.smallArrays.keep(array);
+        return;
+    }
+    releaseBlock(state, array->pr);
     if (state.shared || !state.records.keep(array))
         std::free(array);
+}
+
+// A small dense array from the cache, its data zero-filled, or null when
+// the cache is empty.
+qxArray_tag* reuseSmallArray(ThreadState& state, uint32_t m, uint32_t n, qxClassID classId,
+                             uint32_t elementSize, size_t bytes) noexcept
+{
+    qxArray_tag* array = state.shared ? nullptr : state.smallArrays.take();
+    if (array == nullptr)
+        return nullptr;
+    void* data = array->pr;
+    reviveSmallBlock(state, data, bytes);
+    *array = qxArray_tag{.classId = classId,
+                         .m = m,
+                         .n = n,
+                         .elementSize = elementSize,
+                         .nzmax = 0,
+                         .sparse = false,
+                         .live = true,
+                         .pr = data,
+                         .pi = nullptr,
+                         .ir = nullptr,
+                         .jc = nullptr};
+    return array;
 }
 
 // Counts a fully built array as live, or discards a partly built one.
@@ -65,11 +96,19 @@ qxArray_tag* finish(ThreadState& state, qxArray_tag* array, bool complete) noexc
 qxArray_tag* buildDense(ThreadState& state, uint32_t m, uint32_t n, qxClassID classId,
                         bool complex) noexcept
 {
+    const uint32_t elementSize = elementSizeOf(classId);
     size_t elements = 0;
     size_t bytes = 0;
-    if (!checkedByteCount(m, n, elements) ||
-        !bufferBytes(elements, qxClassElementSize(classId), bytes))
+    if (!checkedByteCount(m, n, elements) || !bufferBytes(elements, elementSize, bytes))
         return nullptr;
+
+    if (bytes <= kSmallBlockBytes) {
+        if (qxArray_tag* array = reuseSmallArray(state, m, n, classId, elementSize, bytes)) {
+            if (complex)
+                array->pi = allocateBlock(state, bytes);
+            return finish(state, array, !complex || array->pi != nullptr);
+        }
+    }
 
     qxArray_tag* array = newRecord(state, m, n, classId, false);
     if (array == nullptr)
@@ -89,7 +128,7 @@ qxArray_tag* buildSparse(ThreadState& state, uint32_t m, uint32_t n, uint32_t nz
     size_t valueBytes = 0;
     if (columnStarts == 0 || !checkedByteCount(columnStarts, sizeof(uint32_t), jcBytes) ||
         !bufferBytes(nzmax, sizeof(uint32_t), irBytes) ||
-        !bufferBytes(nzmax, qxClassElementSize(classId), valueBytes))
+        !bufferBytes(nzmax, elementSizeOf(classId), valueBytes))
         return nullptr;
 
     qxArray_tag* array = newRecord(state, m, n, classId, true);
@@ -115,22 +154,7 @@ extern "C" {
 
 uint32_t qxClassElementSize(qxClassID classId)
 {
-    switch (classId) {
-    case qxLOGICAL_CLASS:
-    case qxINT8_CLASS:
-    case qxUINT8_CLASS:
-        return 1;
-    case qxCHAR_CLASS:
-    case qxINT16_CLASS:
-    case qxUINT16_CLASS:
-        return 2;
-    case qxSINGLE_CLASS:
-    case qxINT32_CLASS:
-    case qxUINT32_CLASS:
-        return 4;
-    default:
-        return 8;
-    }
+    return elementSizeOf(classId);
 }
 
 qxClassID qxGetClassID_proxy(const qxArray_tag* array)

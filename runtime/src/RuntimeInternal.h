@@ -26,6 +26,27 @@ struct qxArray_tag {
 
 namespace qclqcrrt79::detail {
 
+// Bytes per element of a class code (qxClassElementSize).
+constexpr uint32_t elementSizeOf(qxClassID classId) noexcept
+{
+    switch (classId) {
+    case qxLOGICAL_CLASS:
+    case qxINT8_CLASS:
+    case qxUINT8_CLASS:
+        return 1;
+    case qxCHAR_CLASS:
+    case qxINT16_CLASS:
+    case qxUINT16_CLASS:
+        return 2;
+    case qxSINGLE_CLASS:
+    case qxINT32_CLASS:
+    case qxUINT32_CLASS:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
 // m * n in 64 bits, saturated to the uint32 range.
 constexpr uint32_t saturatedProduct(uint32_t m, uint32_t n) noexcept
 {
@@ -57,12 +78,17 @@ inline constexpr size_t kCounterKinds = 3;
 // Released array records and small blocks kept for reuse by the owning
 // thread. Off under AddressSanitizer, so that destroyed arrays and freed
 // blocks are really freed and their use is reported.
+// Small arrays (dense, data of at most kSmallBlockBytes: the 1-by-1 results
+// and temporaries of element operations) are kept whole, the record with its
+// data block, so that creating one again takes neither from the other caches.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr uint32_t kCachedRecords = 0;
 inline constexpr uint32_t kCachedBlocks = 0;
+inline constexpr uint32_t kCachedSmallArrays = 0;
 #else
 inline constexpr uint32_t kCachedRecords = 16;
 inline constexpr uint32_t kCachedBlocks = 32;
+inline constexpr uint32_t kCachedSmallArrays = 16;
 #endif
 
 // A bounded stack of released items.
@@ -72,6 +98,8 @@ struct Stash {
     T* items[N > 0 ? N : 1] = {};
 
     T* take() noexcept { return count > 0 ? items[--count] : nullptr; }
+
+    bool full() const noexcept { return count >= N; }
 
     bool keep(T* item) noexcept
     {
@@ -89,6 +117,7 @@ struct alignas(64) ThreadState {
     ThreadState* next = nullptr;  // fixed once the slot is published
     Stash<qxArray_tag, kCachedRecords> records;  // unused in the shared slot
     Stash<void, kCachedBlocks> smallBlocks;      // unused in the shared slot
+    Stash<qxArray_tag, kCachedSmallArrays> smallArrays;  // records with their data; unused in the shared slot
 
     void add(Counter counter, int64_t delta) noexcept
     {
@@ -119,10 +148,20 @@ int64_t counterTotal(Counter counter) noexcept;
 // Blocks of the library's allocator, counted as live blocks in `state`. These
 // never fail by injection and reach no allocation point.
 
+// Blocks of up to this many bytes are all made with this capacity and cached.
+inline constexpr size_t kSmallBlockBytes = 16;
+
 // A zero-filled block of the byte count (0 is treated as 1); null on failure.
 void* allocateBlock(ThreadState& state, size_t bytes) noexcept;
 // Releases a block of this allocator; accepts null.
 void releaseBlock(ThreadState& state, void* block) noexcept;
+// Releases a small block (capacity kSmallBlockBytes) without freeing it, to
+// stay attached to a cached array, and answers true; any other block, or
+// null, is left as it is and gives false.
+bool retainSmallBlock(ThreadState& state, void* block) noexcept;
+// Makes a block released by retainSmallBlock live again, zero-filled, for
+// `bytes` (at most kSmallBlockBytes).
+void reviveSmallBlock(ThreadState& state, void* block, size_t bytes) noexcept;
 
 // Reaches one allocation point: counts it and answers true when an injected
 // failure fires at it.

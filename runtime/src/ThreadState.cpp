@@ -15,7 +15,8 @@ constinit ThreadState g_sharedState{.counters = {},
                                     .shared = true,
                                     .next = nullptr,
                                     .records = {},
-                                    .smallBlocks = {}};
+                                    .smallBlocks = {},
+                                    .smallArrays = {}};
 
 // Every slot ever made; a push-only list, so traversal needs no lock.
 constinit std::atomic<ThreadState*> g_states{&g_sharedState};
