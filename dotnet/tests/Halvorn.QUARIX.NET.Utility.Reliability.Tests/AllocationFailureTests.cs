@@ -1,0 +1,195 @@
+using System;
+using System.Collections.Generic;
+using System.Linq;
+using Halvorn.QUARIX.NET.Runtime;
+using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
+using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
+using Xunit.Abstractions;
+
+namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests;
+
+/// <summary>
+/// Each allocation point of a call is made to fail in turn, counting up from the first until the call
+/// succeeds; and the failures of allocations outside the runtime's allocator.
+/// </summary>
+public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.Tests.Support.RuntimeTest
+{
+    private sealed record Path(DenseModel Start, Operation Op, int Points);
+
+    private static readonly Dictionary<string, Path> Paths = BuildPaths();
+
+    public static TheoryData<string> PathNames => new(Paths.Keys);
+
+    private static Dictionary<string, Path> BuildPaths()
+    {
+        var paths = new Dictionary<string, Path>();
+        int[] stored = [1, 1], unstored = [3, 3];
+        foreach (int c in ClassCodes.Numeric)
+        {
+            string name = ClassCodes.Name(c);
+            ValueSpec real = ValueSpec.Dense(c, Fixtures.Bytes(c, 0x77));
+            ValueSpec complex = ValueSpec.Dense(c, Fixtures.Bytes(c, 0x77), Fixtures.Bytes(c, 0x79));
+            void Add(string what, bool complexTarget, uint capacity, Call call, int[] at, ValueSpec? value, int points)
+                => paths.Add($"{name}: {what}", new Path(Fixtures.FourByFive(c, complexTarget, capacity), new Operation(call, at, value), points));
+
+            Add("insertion with room", false, 6, Call.SetReal, unstored, real, 0);
+            Add("insertion with growth, real array", false, 5, Call.SetReal, unstored, real, 2);
+            Add("insertion with growth, complex array", true, 5, Call.SetReal, unstored, real, 3);
+            Add("first imaginary part, stored element", false, 5, Call.SetImag, stored, real, 1);
+            Add("first imaginary part, inserted element", false, 6, Call.SetImag, unstored, real, 1);
+            Add("first imaginary part, inserted element with growth", false, 5, Call.SetImag, unstored, real, 3);
+            Add("whole write's temporary, stored element", true, 5, Call.SetWhole, stored, complex, 1);
+            Add("whole write's temporary, inserted element with growth", true, 5, Call.SetWhole, unstored, complex, 4);
+            Add("read of the real part", true, 5, Call.GetReal, stored, null, 1);
+            Add("read of the imaginary part", true, 5, Call.GetImag, stored, null, 1);
+            Add("whole read, real array", false, 5, Call.GetWhole, stored, null, 1);
+            Add("whole read, complex array", true, 5, Call.GetWhole, unstored, null, 3);
+            Add("export", true, 5, Call.ToArrayImag, null!, null, 0);
+        }
+        ValueSpec logical = ValueSpec.Dense(3, [0x05]);
+        paths.Add("Logical: insertion with growth, real array",
+                  new Path(Fixtures.FourByFive(3, false), new Operation(Call.SetWhole, unstored, logical), 2));
+        paths.Add("Logical: insertion with growth, complex array",
+                  new Path(Fixtures.FourByFive(3, true), new Operation(Call.SetWhole, unstored, logical), 3));
+        paths.Add("Logical: whole read", new Path(Fixtures.FourByFive(3, false), new Operation(Call.GetWhole, stored), 1));
+        paths.Add("Logical: export", new Path(Fixtures.FourByFive(3, false), new Operation(Call.ToArrayLogical, null), 0));
+        return paths;
+    }
+
+    [Theory]
+    [MemberData(nameof(PathNames))]
+    public void Every_failed_allocation_raises_out_of_memory_and_loses_nothing(string path)
+    {
+        Path p = Paths[path];
+        int clean = CleanRunPoints(p);
+        Assert.Equal(p.Points, clean);
+
+        int swept = 0;
+        for (long n = 0; ; n++)
+        {
+            Assert.True(n <= clean, $"allocation point {n} failed, but a clean run reaches only {clean}");
+            DenseModel model = p.Start.Clone();
+            using QxArray target = Harness.Build(model);
+            ValueInfo? info = p.Op.Value?.Info(model);
+            using QxArray? value = p.Op.Value is { } spec ? Harness.BuildValue(spec) : null;
+            ArraySnapshot before = ArraySnapshot.Of(target);
+            long arrays = QxDiagnostics.LiveArrayCount, blocks = QxDiagnostics.LiveBlockCount;
+
+            Outcome expected = Rules.Apply(model, p.Op, info, failAt: n);
+            Exception? error = null;
+            object? result = null;
+            QxDiagnostics.SetMovingRealloc(true);
+            QxDiagnostics.FailAllocation(n);
+            try
+            {
+                result = Harness.Invoke(new HVSparseMatrixUtil(target.Handle), p.Op, value?.Handle ?? IntPtr.Zero);
+            }
+            catch (Exception e)
+            {
+                error = e;
+            }
+            QxDiagnostics.CancelAllocationFailure();
+            QxDiagnostics.SetMovingRealloc(false);
+
+            string at = $"failing point {n} of {clean}";
+            NoFault(at, Harness.Difference(expected, error, result));
+            ArraySnapshot after = ArraySnapshot.Of(target);
+            NoFault(at, after.LayoutFault());
+            NoFault(at, after.DifferenceFrom(model));
+            // What growth reallocated before the failure is published; nothing else moved.
+            Assert.Equal(expected.Moved.Contains(GrownBuffer.Real), after.RealAddress != before.RealAddress);
+            Assert.Equal(expected.Moved.Contains(GrownBuffer.Rows), after.RowIndicesAddress != before.RowIndicesAddress);
+            if (before.Complex)
+                Assert.Equal(expected.Moved.Contains(GrownBuffer.Imag), after.ImagAddress != before.ImagAddress);
+            Assert.Equal(before.ColumnStartsAddress, after.ColumnStartsAddress);
+            long addedBlocks = after.Complex && !before.Complex ? 1 : 0;
+            Assert.Equal((arrays, blocks + addedBlocks), (QxDiagnostics.LiveArrayCount, QxDiagnostics.LiveBlockCount));
+
+            if (error is null)
+                break;
+            Assert.IsType<OutOfMemoryException>(error);
+            swept++;
+        }
+        Assert.Equal(clean, swept);
+        output.WriteLine($"{path}: {swept} allocation point(s) swept, as many as a clean run reaches");
+    }
+
+    private static void NoFault(string at, string? fault)
+    {
+        if (fault is not null)
+            Assert.Fail($"{at}: {fault}");
+    }
+
+    /// <summary>The allocation points a run without failure reaches; checks the run against the model.</summary>
+    private static int CleanRunPoints(Path p)
+    {
+        DenseModel model = p.Start.Clone();
+        using QxArray target = Harness.Build(model);
+        ValueInfo? info = p.Op.Value?.Info(model);
+        using QxArray? value = p.Op.Value is { } spec ? Harness.BuildValue(spec) : null;
+        QxDiagnostics.ResetAllocationPointCount();
+        object? result = Harness.Invoke(new HVSparseMatrixUtil(target.Handle), p.Op, value?.Handle ?? IntPtr.Zero);
+        var points = (int)QxDiagnostics.AllocationPointCount;
+        Outcome expected = Rules.Apply(model, p.Op, info);
+        Assert.Null(Harness.Difference(expected, null, result));
+        Assert.Null(ArraySnapshot.Of(target).DifferenceFrom(model));
+        Assert.Equal(expected.AllocationPoints, points);
+        return points;
+    }
+
+    public static TheoryData<QxClass, bool, uint, uint, Call, Type> HugeExports => new()
+    {
+        // A dimension above int.MaxValue cannot be a managed dimension.
+        { QxClass.Double, false, 1u << 31, 1, Call.ToArrayReal, typeof(OverflowException) },
+        { QxClass.Double, true, 1u << 31, 1, Call.ToArrayImag, typeof(OverflowException) },
+        { QxClass.Int16, false, uint.MaxValue, 1, Call.ToArrayReal, typeof(OverflowException) },
+        { QxClass.Logical, false, 1u << 31, 1, Call.ToArrayLogical, typeof(OverflowException) },
+        // More elements than a managed array can have.
+        { QxClass.Double, false, int.MaxValue, 2, Call.ToArrayReal, typeof(OutOfMemoryException) },
+        { QxClass.UInt8, true, int.MaxValue, 2, Call.ToArrayImag, typeof(OutOfMemoryException) },
+        { QxClass.Logical, false, int.MaxValue, 2, Call.ToArrayLogical, typeof(OutOfMemoryException) },
+    };
+
+    [Theory]
+    [MemberData(nameof(HugeExports))]
+    public unsafe void Export_whose_managed_array_cannot_be_created_raises_and_changes_nothing(
+        QxClass classId, bool complex, uint rows, uint columns, Call call, Type expected)
+    {
+        QxArray array = Own(QxArray.CreateSparse(classId, rows, columns, 1, complex));
+        // One element in the last row, so that the walk would have something to copy.
+        ((uint*)RuntimeBuffers.GetJc(array.Handle))[1] = 1;
+        for (uint j = 2; j <= columns; j++)
+            ((uint*)RuntimeBuffers.GetJc(array.Handle))[j] = 1;
+        *(uint*)RuntimeBuffers.GetIr(array.Handle) = rows - 1;
+        *(byte*)RuntimeBuffers.GetData(array.Handle) = 1;
+        ArraySnapshot before = ArraySnapshot.Of(array);
+        var util = new HVSparseMatrixUtil(array.Handle);
+
+        Exception? error = Record.Exception(() => Harness.Invoke(util, new Operation(call, null), IntPtr.Zero));
+
+        Assert.IsType(expected, error);
+        Assert.Null(ArraySnapshot.Of(array).DifferenceFrom(before));
+    }
+
+    [Fact]
+    public unsafe void Bad_alloc_from_outside_the_runtime_allocator_takes_the_out_of_memory_path()
+    {
+        // A std::bad_alloc inside the module's guard, as the iterator's cursor vector would raise it.
+        Assert.Equal(ModuleDiagnostics.OutOfMemoryStatus, ModuleDiagnostics.Raise(0));
+        Assert.Equal("std::bad_alloc", ModuleDiagnostics.LastErrorMessage());
+
+        // The runtime's own failures give the same status, and the public class turns it into
+        // OutOfMemoryException carrying the native message.
+        QxArray array = Own(Harness.Build(Fixtures.ThreeByFour(6, complex: false)));
+        int[] indices = [1, 1];
+        nint result = 0;
+        QxDiagnostics.FailAllocation(0);
+        fixed (int* p = indices)
+            Assert.Equal(ModuleDiagnostics.OutOfMemoryStatus, ModuleDiagnostics.GetElement(array.Handle, p, 2, 1, &result));
+        string message = ModuleDiagnostics.LastErrorMessage();
+        QxDiagnostics.FailAllocation(0);
+        OutOfMemoryException error = Assert.Throws<OutOfMemoryException>(() => new HVSparseMatrixUtil(array.Handle).Get(indices, true));
+        Assert.Equal(message, error.Message);
+        Assert.Equal(IntPtr.Zero, result);
+    }
+}
