@@ -1,11 +1,13 @@
 // W3 export: a whole double array (1 % stored) to a dense row-major array.
 //
-// "fresh": the dense buffer is new memory for every export (allocated by the
-// factory inside the timed region, released after it), as the caller's new
-// array is. "touched": the export writes into a buffer it wrote before, which
+// "fresh": the dense buffer is memory new from the system for every export
+// (mapped inside the timed region, unmapped after it), as a caller's new
+// array of this size is. "touched": the export writes into a buffer it wrote before, which
 // isolates the cost of the walk itself. The floors are a fresh buffer
 // allocated and zero-filled, every element written once into touched memory,
 // and zero-fill plus scatter of the stored elements.
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,11 +59,31 @@ void zeroFillScatter(const Csc& csc, double* out)
             out[std::size_t{csc.rowIndex[p]} * csc.columns + k] = csc.real[p];
 }
 
-// The caller's dense array: a given buffer, or new memory for each export.
+// Pages new from the system: malloc could hand out touched memory again.
+class FreshPages {
+public:
+    explicit FreshPages(std::size_t bytes) : m_bytes(bytes)
+    {
+        m_data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m_data == MAP_FAILED)
+            throw std::bad_alloc();
+    }
+    ~FreshPages() { ::munmap(m_data, m_bytes); }
+    FreshPages(const FreshPages&) = delete;
+    FreshPages& operator=(const FreshPages&) = delete;
+
+    double* data() const { return static_cast<double*>(m_data); }
+
+private:
+    std::size_t m_bytes;
+    void* m_data;
+};
+
+// The caller's dense array: a given buffer, or fresh pages for each export.
 class BufferFactory final : public hv::DenseArrayFactory {
 public:
     explicit BufferFactory(void* touched = nullptr) : m_touched(touched) {}
-    ~BufferFactory() { std::free(m_fresh); }
+    ~BufferFactory() = default;
     BufferFactory(const BufferFactory&) = delete;
     BufferFactory& operator=(const BufferFactory&) = delete;
 
@@ -69,17 +91,15 @@ public:
     {
         if (m_touched != nullptr)
             return m_touched;
-        m_fresh = std::malloc(std::size_t(rows) * std::size_t(columns) * sizeof(double));
-        if (m_fresh == nullptr)
-            throw std::bad_alloc();
-        return m_fresh;
+        m_fresh = std::make_unique<FreshPages>(std::size_t(rows) * std::size_t(columns) * sizeof(double));
+        return m_fresh->data();
     }
 
-    void* fresh() const { return m_fresh; }
+    void* fresh() const { return m_fresh ? m_fresh->data() : nullptr; }
 
 private:
     void* m_touched;
-    void* m_fresh = nullptr;
+    std::unique_ptr<FreshPages> m_fresh;
 };
 
 double* touchedBuffer(const ExportInputs& in)
@@ -127,11 +147,9 @@ void projectExportTouched(benchmark::State& state, const ExportInputs& in)
 void floorFreshZeroFill(benchmark::State& state, const ExportInputs& in)
 {
     for (auto _ : state) {
-        void* buffer = std::malloc(in.bytes());
-        benchmark::DoNotOptimize(buffer);
-        std::memset(buffer, 0, in.bytes());
+        const FreshPages buffer(in.bytes());
+        std::memset(buffer.data(), 0, in.bytes());
         benchmark::ClobberMemory();
-        std::free(buffer);
     }
     finish(state, in);
 }
@@ -161,8 +179,10 @@ void floorTouchedZeroFillScatter(benchmark::State& state, const ExportInputs& in
 void eigenAssignFresh(benchmark::State& state, const ExportInputs& in)
 {
     for (auto _ : state) {
-        RowMajorMatrix dense = in.eigen;
-        benchmark::DoNotOptimize(dense.data());
+        const FreshPages buffer(in.bytes());
+        Eigen::Map<RowMajorMatrix> dense(buffer.data(), in.csc.rows, in.csc.columns);
+        dense = in.eigen;
+        benchmark::ClobberMemory();
     }
     finish(state, in);
 }

@@ -4,8 +4,6 @@
 //
 // --hv_smoke runs every benchmark at a tiny size, to keep the harness
 // building and running; the figures it prints mean nothing.
-#include <malloc.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,10 +24,6 @@ int main(int argc, char** argv)
             args.push_back(argv[k]);
     }
     int count = static_cast<int>(args.size());
-
-    // Every large block is fresh memory from the system, for every subject
-    // alike: no reuse of touched pages through malloc's adaptive threshold.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     const hvbench::Sizes sizes = smoke ? hvbench::smokeSizes() : hvbench::fullSizes();
     hvbench::registerReadBenchmarks(sizes);
