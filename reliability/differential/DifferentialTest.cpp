@@ -46,7 +46,7 @@ constexpr qxClassID unsupportedClasses[] = {0, 1, 2, 4, 5, 8, 11, 13, 15, 16, -1
 constexpr std::size_t classSlots = std::size(supportedClasses) + 1; // the last: an unsupported class
 
 struct Case {
-    Setup setup;
+    StartingArray setup;
     std::vector<Operation> operations;
 };
 
@@ -62,7 +62,7 @@ std::int32_t randomIndex(SplitMix64& random, std::uint32_t extent)
 
 std::uint64_t randomBits(SplitMix64& random) { return random.chance(15) ? 0 : random.next(); }
 
-Operation randomOperation(SplitMix64& random, const Setup& setup)
+Operation randomOperation(SplitMix64& random, const StartingArray& setup)
 {
     Operation op;
     const std::uint32_t kind = random.below(100);
@@ -103,7 +103,7 @@ Case generateCase(std::uint64_t seed, std::uint64_t index)
 {
     SplitMix64 random(caseSeed(seed, index));
     Case c;
-    Setup& s = c.setup;
+    StartingArray& s = c.setup;
     const Shape shape = shapes[random.below(std::size(shapes))];
     s.rows = shape.rows;
     s.columns = shape.columns;
@@ -123,7 +123,7 @@ Case generateCase(std::uint64_t seed, std::uint64_t index)
 }
 
 // Deletes operations while the run still fails: chunks of halving size.
-std::vector<Operation> shrink(const Setup& setup, std::vector<Operation> operations, CaseFailure& failure)
+std::vector<Operation> shrink(const StartingArray& setup, std::vector<Operation> operations, CaseFailure& failure)
 {
     operations.resize(failure.applied);
     for (std::size_t chunk = operations.size() / 2; chunk >= 1;) {
@@ -209,7 +209,7 @@ public:
     }
 };
 
-std::string report(std::uint64_t seed, std::uint64_t index, const Setup& setup, const std::vector<Operation>& operations,
+std::string report(std::uint64_t seed, std::uint64_t index, const StartingArray& setup, const std::vector<Operation>& operations,
                    const CaseFailure& failure)
 {
     std::ostringstream out;

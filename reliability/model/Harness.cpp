@@ -299,6 +299,7 @@ Harness::Harness(const StartingArray& setup)
     m_dense = qxCreateNumericMatrix_730_proxy(2, 2, setup.classId, qxREAL);
     if (m_dense == nullptr)
         throw std::runtime_error("the runtime could not create the dense array");
+    m_startCapacity = m_model.capacity();
     m_baseArrays = qxLiveArrayCount();
     m_baseBlocks = qxLiveBlockCount();
 }
@@ -400,6 +401,11 @@ std::optional<std::string> Harness::checkState() const
     const std::uint32_t count = jc[model.columns()];
     if (nzmax != model.capacity())
         return "capacity " + std::to_string(nzmax) + ", the growth policy gives " + std::to_string(model.capacity());
+    // Independent of the policy's code: a grown capacity is a multiple of 64
+    // or rows x columns, and never above rows x columns.
+    const std::uint64_t positions = std::uint64_t{model.rows()} * model.columns();
+    if (nzmax != m_startCapacity && (nzmax > positions || (nzmax != positions && nzmax % 64 != 0)))
+        return "grown capacity " + std::to_string(nzmax) + " for " + std::to_string(positions) + " positions";
     if (count != model.count())
         return "element count " + std::to_string(count) + ", expected " + std::to_string(model.count());
     if (qxIsComplex_proxy(m_target) != model.complex())

@@ -70,6 +70,7 @@ private:
     qxArray_tag* m_dense = nullptr;
     DenseModel m_model;
     bool m_startedComplex;
+    std::uint32_t m_startCapacity = 0;
     std::int64_t m_baseArrays = 0;
     std::int64_t m_baseBlocks = 0;
     hvsmu_status m_lastStatus = HVSMU_OK;
