@@ -1,0 +1,246 @@
+using System;
+using System.Collections.Generic;
+using System.Linq;
+using Halvorn.QUARIX.NET.Runtime;
+using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
+using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
+using Xunit.Abstractions;
+
+namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests;
+
+/// <summary>
+/// Bad inputs, one row each with the result it must give: the exception with its message, or a null
+/// result, or no effect; and the inputs that look bad but work. Checks come in the order target, class,
+/// value array, index vector, range. Every row also runs through the dense model and its checks (layout,
+/// contents, live counts); a row that writes nothing leaves the target bit for bit as it was.
+/// </summary>
+public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Support.RuntimeTest
+{
+    private enum Expect { Throws, Null, NoEffect, Works }
+
+    private sealed record Row(Func<DenseModel> Target, Operation Op, Expect Result, Exception? Error = null);
+
+    private static readonly int[] Valid = [2, 3]; // not stored: a write would insert, and grow the full fixture
+
+    private static readonly List<KeyValuePair<string, Row>> Table = BuildTable();
+
+    private static readonly Dictionary<string, Row> Rows = new(Table);
+
+    public static TheoryData<string> RowNames => new(Table.Select(r => r.Key));
+
+    [Theory]
+    [MemberData(nameof(RowNames))]
+    public void Bad_input_gives_its_documented_result(string row)
+    {
+        Row r = Rows[row];
+        DenseModel model = r.Target();
+        QxArray target = Own(Harness.Build(model));
+        ArraySnapshot before = ArraySnapshot.Of(target);
+        QxDiagnostics.SetMovingRealloc(true); // a value read from a released buffer shows
+
+        string? fault = Step.Run(target, model, r.Op, out Outcome outcome);
+
+        Assert.True(fault is null, fault);
+        switch (r.Result)
+        {
+            case Expect.Throws:
+                Assert.NotNull(outcome.Error);
+                Assert.Equal((r.Error!.GetType(), r.Error.Message), (outcome.Error.GetType(), outcome.Error.Message));
+                Assert.Equal((r.Error as ArgumentException)?.ParamName, (outcome.Error as ArgumentException)?.ParamName);
+                break;
+            case Expect.Null:
+            case Expect.NoEffect:
+                Assert.Null(outcome.Error);
+                Assert.Null(outcome.Result);
+                break;
+            default:
+                Assert.Null(outcome.Error);
+                break;
+        }
+        if (r.Result != Expect.Works || !r.Op.IsWrite)
+            Assert.Null(ArraySnapshot.Of(target).DifferenceFrom(before));
+        output.WriteLine($"row {Table.FindIndex(t => t.Key == row) + 1} of {Table.Count}: {outcome}");
+    }
+
+    private static List<KeyValuePair<string, Row>> BuildTable()
+    {
+        var table = new List<KeyValuePair<string, Row>>();
+        void Add(string name, Func<DenseModel> target, Operation op, Expect result, Exception? error = null)
+            => table.Add(new(name, new Row(target, op, result, error)));
+        Func<DenseModel> Fixture(int code, bool complex) => () => Fixtures.ThreeByFour(code, complex);
+        Func<DenseModel> Empty(int code, bool complex) => () => new DenseModel(code, 3, 4, complex, 5);
+        ValueSpec Same(int code) => ValueSpec.Dense(code, Fixtures.Bytes(code, 0x77), Fixtures.Bytes(code, 0x79));
+        var doubleComplex = Fixture(6, true);
+        var logical = Fixture(3, false);
+
+        // The target: nothing else is looked at.
+        foreach ((TargetUse use, string what, string message) in new[]
+                 {
+                     (TargetUse.NullHandle, "null handle", "The sparse array handle is null."),
+                     (TargetUse.DenseHandle, "dense array", "The array is not a sparse array."),
+                 })
+            foreach (Call call in Operation.All)
+            {
+                Add($"target {what}, valid arguments: {Show(call)}", doubleComplex,
+                    new Operation(call, Valid, Same(6), use), Expect.Throws, new ArgumentException(message));
+                Add($"target {what}, null index vector and value array: {Show(call)}", doubleComplex,
+                    new Operation(call, null, ValueSpec.Null, use), Expect.Throws, new ArgumentException(message));
+            }
+
+        // A class without an instance: no result or no effect; neither the indices nor the value array is read.
+        foreach (int code in ClassCodes.Unsupported)
+            foreach (bool complex in new[] { false, true })
+                foreach (Call call in Operation.All)
+                    Add($"{ClassCodes.Name(code)} {(complex ? "complex" : "real")}, null index vector and value array: {Show(call)}",
+                        Fixture(code, complex), new Operation(call, null, ValueSpec.Null), NoResult(call));
+        foreach (bool complex in new[] { false, true })
+            foreach (Call call in new[] { Call.GetReal, Call.GetImag, Call.SetReal, Call.SetImag, Call.ToArrayReal, Call.ToArrayImag })
+                Add($"Logical {(complex ? "complex" : "real")}, null index vector and value array: {Show(call)}",
+                    Fixture(3, complex), new Operation(call, null, ValueSpec.Null), NoResult(call));
+        foreach (int code in ClassCodes.Numeric)
+            foreach (bool complex in new[] { false, true })
+                Add($"{ClassCodes.Name(code)} {(complex ? "complex" : "real")}: ToArray()", Fixture(code, complex),
+                    new Operation(Call.ToArrayLogical, null), Expect.Null);
+
+        // The value array, before the index vector is read.
+        (ValueSpec Value, string What, string Fault)[] doubleValues =
+        [
+            (ValueSpec.Null, "null handle", "handle is null."),
+            (ValueSpec.Dense(6, [], null, 0, 1), "dense 0x1", "has no element."),
+            (ValueSpec.Dense(6, [], null, 1, 0), "dense 1x0", "has no element."),
+            (ValueSpec.Dense(6, [], [], 0, 1), "complex dense 0x1", "has no element."),
+            (ValueSpec.Sparse(6, null), "sparse storing nothing", "is sparse and stores no element."),
+            (ValueSpec.Dense(7, Fixtures.Bytes(7, 0x77)), "Single", "holds elements of 4 byte(s); the target needs 8."),
+            (ValueSpec.Dense(10, Fixtures.Bytes(10, 0x77)), "Int16", "holds elements of 2 byte(s); the target needs 8."),
+            (ValueSpec.Dense(9, [0x77], [0x79]), "complex UInt8", "holds elements of 1 byte(s); the target needs 8."),
+        ];
+        foreach (Call call in Operation.Writes)
+            foreach ((ValueSpec value, string what, string fault) in doubleValues)
+                Add($"Double complex, value array {what}: {Show(call)}", doubleComplex, new Operation(call, Valid, value),
+                    Expect.Throws, ValueFault(fault));
+        Add("Int32 real, value array Int16: Set(i, true, v)", Fixture(12, false),
+            new Operation(Call.SetReal, Valid, ValueSpec.Dense(10, [1, 2])), Expect.Throws,
+            ValueFault("holds elements of 2 byte(s); the target needs 4."));
+        Add("Int16 complex, value array UInt8: Set(i, v)", Fixture(10, true),
+            new Operation(Call.SetWhole, Valid, ValueSpec.Dense(9, [1], [2])), Expect.Throws,
+            ValueFault("holds elements of 1 byte(s); the target needs 2."));
+        Add("Single real, value array Int16: Set(i, false, v)", Fixture(7, false),
+            new Operation(Call.SetImag, Valid, ValueSpec.Dense(10, [1, 2])), Expect.Throws,
+            ValueFault("holds elements of 2 byte(s); the target needs 4."));
+        foreach ((ValueSpec value, string what, string fault) in doubleValues.Take(5))
+            Add($"Logical real, value array {what}: Set(i, v)", logical,
+                new Operation(Call.SetWhole, Valid, value with { ClassCode = value.ClassCode == 0 ? 0 : 3 }), Expect.Throws,
+                ValueFault(fault));
+        foreach ((int code, bool complex, Call call) in new[] { (6, false, Call.SetReal), (6, true, Call.SetWhole), (3, false, Call.SetWhole) })
+            Add($"{ClassCodes.Name(code)} {(complex ? "complex" : "real")} storing nothing, as its own value array: {Show(call)}",
+                Empty(code, complex), new Operation(call, Valid, ValueSpec.Target), Expect.Throws,
+                ValueFault("is sparse and stores no element."));
+
+        // The index vector, then the range (row first).
+        (int[]? Indices, Exception Error)[] vectors =
+        [
+            (null, new NullReferenceException()),
+            ([], new IndexOutOfRangeException()),
+            ([1], new IndexOutOfRangeException()),
+            ([0, 1], RowOutside(0)),
+            ([1, 0], ColumnOutside(0)),
+            ([-1, 1], RowOutside(-1)),
+            ([1, -1], ColumnOutside(-1)),
+            ([int.MinValue, 1], RowOutside(int.MinValue)),
+            ([1, int.MinValue], ColumnOutside(int.MinValue)),
+            ([int.MaxValue, 1], RowOutside(int.MaxValue)),
+            ([1, int.MaxValue], ColumnOutside(int.MaxValue)),
+            ([4, 1], RowOutside(4)),
+            ([1, 5], ColumnOutside(5)),
+            ([4, 5], RowOutside(4)),
+            ([0, 0], RowOutside(0)),
+        ];
+        foreach ((int[]? indices, Exception error) in vectors)
+        {
+            string shown = indices is null ? "null" : $"[{string.Join(", ", indices)}]";
+            foreach (Call call in Operation.WithIndices)
+                Add($"Double complex, indices {shown}: {Show(call)}", doubleComplex, new Operation(call, indices, Same(6)),
+                    Expect.Throws, error);
+            foreach (Call call in new[] { Call.GetWhole, Call.SetWhole })
+                Add($"Logical real, indices {shown}: {Show(call)}", logical, new Operation(call, indices, ValueSpec.Dense(3, [1])),
+                    Expect.Throws, error);
+        }
+
+        // Several faults at once: the first in the order of checks wins.
+        foreach (Call call in Operation.Writes)
+            Add($"Double complex, null value array and null index vector: {Show(call)}", doubleComplex,
+                new Operation(call, null, ValueSpec.Null), Expect.Throws, ValueFault("handle is null."));
+        Add("Double complex, narrower complex value array and indices [0, 0]: Set(i, v)", doubleComplex,
+            new Operation(Call.SetWhole, [0, 0], ValueSpec.Dense(12, [1, 0, 0, 0], [2, 0, 0, 0])), Expect.Throws,
+            ValueFault("holds elements of 4 byte(s); the target needs 8."));
+        Add("Double real, empty value array and index vector [9]: Set(i, true, v)", Fixture(6, false),
+            new Operation(Call.SetReal, [9], ValueSpec.Dense(6, [], null, 0, 1)), Expect.Throws, ValueFault("has no element."));
+        Add("Logical real, null value array and null index vector: Set(i, v)", logical,
+            new Operation(Call.SetWhole, null, ValueSpec.Null), Expect.Throws, ValueFault("handle is null."));
+        Add("Double complex, index vector [9] too short and out of range: Get(i, true)", doubleComplex,
+            new Operation(Call.GetReal, [9]), Expect.Throws, new IndexOutOfRangeException());
+        Add("Double complex, index vector [5, 9] with both indices out of range: Set(i, v)", doubleComplex,
+            new Operation(Call.SetWhole, [5, 9], Same(6)), Expect.Throws, RowOutside(5));
+
+        // Inputs that work: the target as its own value array (its first stored element, copied before
+        // anything moves), further indices ignored, wider value arrays, sparse and larger value arrays.
+        foreach (Call call in Operation.Writes)
+            Add($"Double complex, full, as its own value array: {Show(call)}", doubleComplex,
+                new Operation(call, Valid, ValueSpec.Target), Expect.Works);
+        Add("Double complex, first element at (2, 2), as its own value array inserting before it: Set(i, v)",
+            () =>
+            {
+                var model = new DenseModel(6, 3, 4, true, 2);
+                model.Put(1, 1, Fixtures.Bytes(6, 0x33), Fixtures.Bytes(6, 0x3C));
+                model.Put(2, 3, Fixtures.Bytes(6, 0x55), Fixtures.Bytes(6, 0x5E));
+                return model;
+            },
+            new Operation(Call.SetWhole, [1, 1], ValueSpec.Target), Expect.Works);
+        Add("Logical real, full, as its own value array: Set(i, v)", logical,
+            new Operation(Call.SetWhole, Valid, ValueSpec.Target), Expect.Works);
+        Add("Int16 real, full, as its own value array: Set(i, false, v)", Fixture(10, false),
+            new Operation(Call.SetImag, Valid, ValueSpec.Target), Expect.Works);
+        Add("Double complex, indices [1, 1, 99]: Get(i)", doubleComplex, new Operation(Call.GetWhole, [1, 1, 99]), Expect.Works);
+        Add("Double complex, indices [2, 3, -5]: Set(i, v)", doubleComplex, new Operation(Call.SetWhole, [2, 3, -5], Same(6)), Expect.Works);
+        Add("Logical real, indices [3, 4, int.MinValue]: Get(i)", logical, new Operation(Call.GetWhole, [3, 4, int.MinValue]), Expect.Works);
+        Add("Double complex, last row and column: Get(i, false)", doubleComplex, new Operation(Call.GetImag, [3, 4]), Expect.Works);
+        Add("Double complex, last row and column: Set(i, v)", doubleComplex, new Operation(Call.SetWhole, [3, 4], Same(6)), Expect.Works);
+        Add("Int32 real, value array Int64: Set(i, true, v)", Fixture(12, false),
+            new Operation(Call.SetReal, Valid, ValueSpec.Dense(14, [1, 2, 3, 4, 5, 6, 7, 8])), Expect.Works);
+        Add("Single complex, complex value array Double: Set(i, v)", Fixture(7, true),
+            new Operation(Call.SetWhole, Valid, ValueSpec.Dense(6, [1, 2, 3, 4, 5, 6, 7, 8], [9, 10, 11, 12, 13, 14, 15, 16])),
+            Expect.Works);
+        Add("UInt8 real, value array Int16: Set(i, v)", Fixture(9, false),
+            new Operation(Call.SetWhole, Valid, ValueSpec.Dense(10, [0xAB, 0xCD])), Expect.Works);
+        Add("Double complex, sparse complex value array: Set(i, v)", doubleComplex,
+            new Operation(Call.SetWhole, Valid, ValueSpec.Sparse(6, Fixtures.Bytes(6, 0x66), Fixtures.Bytes(6, 0x6A))), Expect.Works);
+        Add("Int16 real, sparse value array: Set(i, true, v)", Fixture(10, false),
+            new Operation(Call.SetReal, Valid, ValueSpec.Sparse(10, [0x12, 0x34])), Expect.Works);
+        Add("Int64 real, 2-by-3 value array: Set(i, true, v)", Fixture(14, false),
+            new Operation(Call.SetReal, Valid, ValueSpec.Dense(14, Fixtures.Bytes(14, 0x42), null, 2, 3)), Expect.Works);
+        return table;
+    }
+
+    private static Expect NoResult(Call call) => Operation.Writes.Contains(call) ? Expect.NoEffect : Expect.Null;
+
+    private static ArgumentException ValueFault(string fault) => new("The value array " + fault, "pValueArray");
+
+    private static ArgumentOutOfRangeException RowOutside(int row)
+        => new("indices", $"Row index {row} is outside the 3-by-4 array; valid rows are 1 to 3.");
+
+    private static ArgumentOutOfRangeException ColumnOutside(int column)
+        => new("indices", $"Column index {column} is outside the 3-by-4 array; valid columns are 1 to 4.");
+
+    private static string Show(Call call) => call switch
+    {
+        Call.GetReal => "Get(i, true)",
+        Call.GetImag => "Get(i, false)",
+        Call.GetWhole => "Get(i)",
+        Call.SetReal => "Set(i, true, v)",
+        Call.SetImag => "Set(i, false, v)",
+        Call.SetWhole => "Set(i, v)",
+        Call.ToArrayReal => "ToArray(true)",
+        Call.ToArrayImag => "ToArray(false)",
+        _ => "ToArray()",
+    };
+}
