@@ -65,7 +65,8 @@ const std::vector<Path> numericPaths{
      {writeFailed, writeFailed, writeFailed, temporaryFailed}},
     {"WholeComplexWriteFromTheTargetItself", true, 0, call(OperationKind::SetWhole, 2, 1, true, ValueKind::Target), 4,
      {writeFailed, writeFailed, writeFailed, temporaryFailed}},
-    {"ReadOfOnePart", true, 0, call(OperationKind::GetPart, 1, 1, false), 1, {readFailed}},
+    {"ReadOfTheRealPart", true, 0, call(OperationKind::GetPart, 1, 1), 1, {readFailed}},
+    {"ReadOfTheImaginaryPart", true, 0, call(OperationKind::GetPart, 1, 1, false), 1, {readFailed}},
     {"WholeReadOfARealElement", false, 0, call(OperationKind::GetWhole, 1, 1), 1, {readFailed}},
     {"WholeReadOfAComplexElement", true, 0, call(OperationKind::GetWhole, 1, 1), 3, {readFailed, readFailed, readFailed}},
 };
