@@ -29,7 +29,7 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
             string name = ClassCodes.Name(c);
             ValueSpec real = ValueSpec.Dense(c, Fixtures.Bytes(c, 0x77));
             ValueSpec complex = ValueSpec.Dense(c, Fixtures.Bytes(c, 0x77), Fixtures.Bytes(c, 0x79));
-            void Add(string what, bool complexTarget, uint capacity, Call call, int[] at, ValueSpec? value, int points)
+            void Add(string what, bool complexTarget, uint capacity, Call call, int[]? at, ValueSpec? value, int points)
                 => paths.Add($"{name}: {what}", new Path(Fixtures.FourByFive(c, complexTarget, capacity), new Operation(call, at, value), points));
 
             Add("insertion with room", false, 6, Call.SetReal, unstored, real, 0);
@@ -44,7 +44,7 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
             Add("read of the imaginary part", true, 5, Call.GetImag, stored, null, 1);
             Add("whole read, real array", false, 5, Call.GetWhole, stored, null, 1);
             Add("whole read, complex array", true, 5, Call.GetWhole, unstored, null, 3);
-            Add("export", true, 5, Call.ToArrayImag, null!, null, 0);
+            Add("export", true, 5, Call.ToArrayImag, null, null, 0);
         }
         ValueSpec logical = ValueSpec.Dense(3, [0x05]);
         paths.Add("Logical: insertion with growth, real array",

@@ -18,18 +18,20 @@ public sealed class DifferentialTests(ITestOutputHelper output) : Utility.Tests.
 {
     private const int OperationsPerRun = 50_000;
     private const string SeedVariable = "HV_RELIABILITY_SEED";
+    private const string OperationsVariable = "HV_RELIABILITY_OPERATIONS"; // a longer run, locally
 
     [Fact]
     public void Random_operations_agree_with_the_dense_model()
     {
         int seed = Environment.GetEnvironmentVariable(SeedVariable) is { } text ? int.Parse(text) : Random.Shared.Next();
         output.WriteLine($"seed {seed} ({SeedVariable} repeats it)");
+        int total = Environment.GetEnvironmentVariable(OperationsVariable) is { } count ? int.Parse(count) : OperationsPerRun;
         var random = new Random(seed);
         var clock = Stopwatch.StartNew();
         var calls = new Dictionary<string, int>();
         int operations = 0, cases = 0, growths = 0, madeComplex = 0;
 
-        while (operations < OperationsPerRun)
+        while (operations < total)
         {
             var generator = new OperationGenerator(new Random(random.Next()));
             DenseModel start = generator.StartingArray(cases, out OperationGenerator.Start how);
@@ -60,6 +62,42 @@ public sealed class DifferentialTests(ITestOutputHelper output) : Utility.Tests.
                          $"{growths} grew the capacity, {madeComplex} made a real array complex");
         foreach ((string kind, int n) in calls.OrderBy(c => c.Key, StringComparer.Ordinal))
             output.WriteLine($"  {kind}: {n}");
+    }
+
+    public static TheoryData<int, bool> StreamingClasses => new()
+    {
+        { 6, false }, { 6, true }, { 7, false }, { 7, true }, { 12, false }, { 12, true }, { 14, false }, { 14, true },
+    };
+
+    /// <summary>
+    /// Exports of at least 8 MiB of 4- or 8-byte elements take the export's streaming-store path, which the
+    /// small shapes of the random run never reach.
+    /// </summary>
+    [Theory]
+    [MemberData(nameof(StreamingClasses))]
+    public void Exports_large_enough_for_streaming_stores_agree_with_the_dense_model(int classCode, bool complex)
+    {
+        int width = ClassCodes.Width(classCode);
+        uint rows = 1024, columns = (uint)(8 << 20) / 1024 / (uint)width;
+        var random = new Random(classCode * 2 + (complex ? 1 : 0));
+        var model = new DenseModel(classCode, rows, columns, complex, 3000);
+        for (int k = 0; k < 2500; k++)
+        {
+            var bytes = new byte[width];
+            random.NextBytes(bytes);
+            model.Put((uint)random.Next((int)rows), (uint)random.Next((int)columns), bytes, bytes.Reverse().ToArray());
+        }
+        using QxArray target = Harness.Build(model);
+        ValueSpec value = ValueSpec.Dense(classCode, Fixtures.Bytes(classCode, 0x5A), Fixtures.Bytes(classCode, 0xA5));
+        Operation[] ops =
+        [
+            new(Call.ToArrayReal, null), new(Call.ToArrayImag, null),
+            new(Call.SetWhole, [1, 1], value), new(Call.SetWhole, [(int)rows, (int)columns], value),
+            new(Call.SetImag, [(int)rows / 2, 1], value), new(Call.ToArrayReal, null), new(Call.ToArrayImag, null),
+        ];
+        foreach (Operation op in ops)
+            if (Step.Run(target, model, op) is { } failure)
+                Assert.Fail($"{model.Rows}x{model.Columns} {ClassCodes.Name(classCode)}, {op}: {failure}");
     }
 
     /// <summary>Runs the operations on a fresh array; the first failure and its position, or null.</summary>
