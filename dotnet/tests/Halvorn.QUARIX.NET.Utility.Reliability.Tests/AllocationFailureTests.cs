@@ -40,6 +40,7 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
             Add("first imaginary part, inserted element with growth", false, 5, Call.SetImag, unstored, real, 3);
             Add("whole write's temporary, stored element", true, 5, Call.SetWhole, stored, complex, 1);
             Add("whole write's temporary, inserted element with growth", true, 5, Call.SetWhole, unstored, complex, 4);
+            Add("whole write's temporary, the target as its own value array", true, 5, Call.SetWhole, unstored, ValueSpec.Target, 4);
             Add("read of the real part", true, 5, Call.GetReal, stored, null, 1);
             Add("read of the imaginary part", true, 5, Call.GetImag, stored, null, 1);
             Add("whole read, real array", false, 5, Call.GetWhole, stored, null, 1);
@@ -82,7 +83,7 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
             QxDiagnostics.FailAllocation(n);
             try
             {
-                result = Harness.Invoke(new HVSparseMatrixUtil(target.Handle), p.Op, value?.Handle ?? IntPtr.Zero);
+                result = Harness.Invoke(new HVSparseMatrixUtil(target.Handle), p.Op, Harness.ValueHandle(p.Op, target, value));
             }
             catch (Exception e)
             {
@@ -128,7 +129,7 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
         ValueInfo? info = p.Op.Value?.Info(model);
         using QxArray? value = p.Op.Value is { } spec ? Harness.BuildValue(spec) : null;
         QxDiagnostics.ResetAllocationPointCount();
-        object? result = Harness.Invoke(new HVSparseMatrixUtil(target.Handle), p.Op, value?.Handle ?? IntPtr.Zero);
+        object? result = Harness.Invoke(new HVSparseMatrixUtil(target.Handle), p.Op, Harness.ValueHandle(p.Op, target, value));
         var points = (int)QxDiagnostics.AllocationPointCount;
         Outcome expected = Rules.Apply(model, p.Op, info);
         Assert.Null(Harness.Difference(expected, null, result));

@@ -30,13 +30,13 @@ public sealed record ValueSpec(ValueSource Source, int ClassCode = 0, uint Rows 
         => new(ValueSource.Sparse, classCode, 2, 2, imag is not null, real, imag, Stored: real is not null);
 
     /// <summary>What the writes see of it; the target's first stored element for <see cref="ValueSource.Target"/>.</summary>
-    public ValueInfo Info(DenseModel target)
+    public ValueInfo Info(DenseModel? target)
     {
         switch (Source)
         {
             case ValueSource.NullHandle:
                 return new ValueInfo(true, false, 0, false, false, [], []);
-            case ValueSource.Target:
+            case ValueSource.Target when target is not null:
                 (uint Row, uint Column)? first = target.FirstStored();
                 byte[] re = first is { } f ? target.Real(f.Row, f.Column) : new byte[target.Width];
                 byte[] im = first is { } g ? target.Imag(g.Row, g.Column) : new byte[target.Width];

@@ -29,7 +29,7 @@ public static class Harness
     {
         if (spec.Source is ValueSource.NullHandle or ValueSource.Target)
             return null;
-        ValueInfo info = spec.Info(new DenseModel(spec.ClassCode, 0, 0, false, 0));
+        ValueInfo info = spec.Info(null);
         QxArray array;
         if (spec.Source == ValueSource.Dense)
             array = QxArray.CreateDense((QxClass)spec.ClassCode, spec.Rows, spec.Columns, spec.Complex);
@@ -52,6 +52,10 @@ public static class Harness
         }
         return array;
     }
+
+    /// <summary>The value array handle of a call: the target itself, the array built for it, or null.</summary>
+    public static IntPtr ValueHandle(Operation op, QxArray target, QxArray? value)
+        => op.Value?.Source == ValueSource.Target ? target.Handle : value?.Handle ?? IntPtr.Zero;
 
     /// <summary>Makes the call: a read gives its handle, an export its array, a write null.</summary>
     public static object? Invoke(HVSparseMatrixUtil util, Operation op, IntPtr value) => op.Call switch

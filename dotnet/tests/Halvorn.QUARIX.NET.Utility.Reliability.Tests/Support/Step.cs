@@ -30,7 +30,7 @@ public static class Step
             TargetUse.DenseHandle => dense!.Handle,
             _ => IntPtr.Zero,
         };
-        IntPtr valueHandle = op.Value?.Source == ValueSource.Target ? target.Handle : value?.Handle ?? IntPtr.Zero;
+        IntPtr valueHandle = Harness.ValueHandle(op, target, value);
         bool wasComplex = model.Complex;
         long arrays = QxDiagnostics.LiveArrayCount, blocks = QxDiagnostics.LiveBlockCount;
 
