@@ -55,7 +55,7 @@ void SetArrayElement(qxArray_tag* pQXArray, const IndexVector& indices, bool rea
                                 std::to_string(limit) + " elements.");
     case Outcome::OutOfMemory:
         throw AllocationFailure("The " + detail::elementName(position) +
-                                " could not be written: the runtime could not allocate memory. The array is unchanged.");
+                                " could not be written: the runtime could not allocate memory. No element has changed.");
     }
 }
 

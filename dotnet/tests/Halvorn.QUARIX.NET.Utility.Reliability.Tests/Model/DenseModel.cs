@@ -201,7 +201,7 @@ public sealed class DenseModel
 
     private void MakeComplex(Allocations allocations, string failure)
     {
-        allocations.Next($"The {failure} could not be written: the runtime could not allocate memory. The array is unchanged.");
+        allocations.Next($"The {failure} could not be written: the runtime could not allocate memory. No element has changed.");
         Complex = true;
         _imag.AsSpan().Clear();
     }
@@ -232,7 +232,7 @@ public sealed class Allocations(long failAt = -1)
 
     public void Grow(GrownBuffer buffer, string element)
     {
-        Next($"The {element} could not be written: the runtime could not allocate memory. The array is unchanged.");
+        Next($"The {element} could not be written: the runtime could not allocate memory. No element has changed.");
         Moved.Add(buffer);
     }
 }
