@@ -1,0 +1,85 @@
+using BenchmarkDotNet.Attributes;
+using Halvorn.QUARIX.NET.Runtime;
+using Halvorn.QUARIX.NET.Utility;
+using MathNet.Numerics.LinearAlgebra;
+
+namespace Halvorn.QUARIX.NET.Benchmarks;
+
+/// <summary>
+/// W2 insert: distinct random positions written one at a time into an empty array. One invocation
+/// is the whole run; the empty array is made before it and released after it, outside the timing.
+/// W2b (many elements in one call) will stand beside these.
+/// </summary>
+[Config(typeof(InsertConfig))]
+public unsafe class W2Insert
+{
+    private Element[] _elements = null!;
+    private readonly int[] _indices = new int[2];
+    private QxArray _value = null!;
+    private double* _valueSlot;
+    private QxArray? _target;
+    private HVSparseMatrixUtil _targetUtil = null!;
+    private Matrix<double>? _mathNet;
+
+    [GlobalSetup]
+    public void Setup()
+    {
+        uint dim = Workloads.InsertDim;
+        _elements = Workloads.DistinctElements(dim, dim, Workloads.Inserts, Workloads.InsertSeed);
+        _value = QxArray.CreateValue(0.0);
+        _valueSlot = NativeRuntime.GetData(_value.Handle);
+    }
+
+    [GlobalCleanup]
+    public void Cleanup() => _value.Dispose();
+
+    [IterationSetup(Target = nameof(HVSet))]
+    public void EmptyTarget()
+    {
+        _target = QxArray.CreateSparse(QxClass.Double, Workloads.InsertDim, Workloads.InsertDim, 0);
+        _targetUtil = new HVSparseMatrixUtil(_target.Handle);
+    }
+
+    [IterationCleanup(Target = nameof(HVSet))]
+    public void ReleaseTarget()
+    {
+        if (_target!.Count != _elements.Length)
+            throw new System.InvalidOperationException("the array does not hold every element written");
+        _target.Dispose();
+        _target = null;
+    }
+
+    [IterationSetup(Target = nameof(MathNetAtSet))]
+    public void EmptyMathNet()
+    {
+        _mathNet = MathNet.Numerics.LinearAlgebra.Double.SparseMatrix.Create(
+            (int)Workloads.InsertDim, (int)Workloads.InsertDim, 0.0);
+    }
+
+    [IterationCleanup(Target = nameof(MathNetAtSet))]
+    public void ReleaseMathNet() => _mathNet = null;
+
+    [Benchmark]
+    public void HVSet()
+    {
+        int[] indices = _indices;
+        double* slot = _valueSlot;
+        nint value = _value.Handle;
+        HVSparseMatrixUtil util = _targetUtil;
+        foreach (Element e in _elements)
+        {
+            indices[0] = (int)e.Row + 1;
+            indices[1] = (int)e.Column + 1;
+            *slot = e.Real;
+            util.Set(indices, true, value);
+        }
+    }
+
+    [Benchmark]
+    public void MathNetAtSet()
+    {
+        Matrix<double> m = _mathNet!;
+        foreach (Element e in _elements)
+            m.At((int)e.Row, (int)e.Column, e.Real);
+    }
+}
