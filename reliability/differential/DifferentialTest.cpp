@@ -172,6 +172,10 @@ void writeNumber(std::uint64_t value)
 
 void reportDeath()
 {
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
     static const char head[] = "\ndifferential run died in case ";
     static const char middle[] = " of seed ";
     static const char tail[] = "; rerun it alone with HV_DIFFERENTIAL_SEED and HV_DIFFERENTIAL_CASE\n";
@@ -189,6 +193,14 @@ extern "C" void onFatalSignal(int signal)
     std::raise(signal);
 }
 
+// Under the sanitizers their own handlers report faults and call the death
+// callback; only an abort (of the runtime, on a double free) needs a handler.
+#ifdef HV_HAVE_DEATH_CALLBACK
+constexpr int fatalSignals[] = {SIGABRT};
+#else
+constexpr int fatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+#endif
+
 class DeathReport {
 public:
     DeathReport()
@@ -196,7 +208,7 @@ public:
 #ifdef HV_HAVE_DEATH_CALLBACK
         __sanitizer_set_death_callback(reportDeath);
 #endif
-        for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+        for (int signal : fatalSignals)
             std::signal(signal, onFatalSignal);
     }
     ~DeathReport()
@@ -204,7 +216,7 @@ public:
 #ifdef HV_HAVE_DEATH_CALLBACK
         __sanitizer_set_death_callback(nullptr);
 #endif
-        for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+        for (int signal : fatalSignals)
             std::signal(signal, SIG_DFL);
     }
 };
