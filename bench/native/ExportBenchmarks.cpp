@@ -213,9 +213,11 @@ void registerExportBenchmarks(const Sizes& sizes)
         const std::string shape = std::to_string(rows) + "x" + std::to_string(columns);
         const auto add = [&](const char* subject, void (*fn)(benchmark::State&, const ExportInputs&)) {
             const std::string name = "W3Export/" + shape + "/" + subject;
-            benchmark::RegisterBenchmark(name.c_str(), [fn, get](benchmark::State& state) { fn(state, get()); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn, get](benchmark::State& state) { fn(state, get()); })
+                          ->Unit(benchmark::kMillisecond)
+                          ->UseRealTime();
+            if (sizes.singleIteration)
+                b->Iterations(1);
         };
         add("HV.toArray.fresh", projectExportFresh);
         add("HV.toArray.touched", projectExportTouched);

@@ -1,9 +1,11 @@
 // The native benchmarks of the three workloads.
 //
-//   hv_native_bench [--hv_smoke] [Google Benchmark flags]
+//   hv_native_bench [--hv_smoke] [--hv_single_iteration] [Google Benchmark flags]
 //
 // --hv_smoke runs every benchmark at a tiny size, to keep the harness
 // building and running; the figures it prints mean nothing.
+// --hv_single_iteration runs one iteration of each, for instruction counts
+// under callgrind (--collect-atstart=no: the read loops switch collection on).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,16 +18,20 @@
 int main(int argc, char** argv)
 {
     bool smoke = false;
+    bool singleIteration = false;
     std::vector<char*> args;
     for (int k = 0; k < argc; ++k) {
         if (std::strcmp(argv[k], "--hv_smoke") == 0)
             smoke = true;
+        else if (std::strcmp(argv[k], "--hv_single_iteration") == 0)
+            singleIteration = true;
         else
             args.push_back(argv[k]);
     }
     int count = static_cast<int>(args.size());
 
-    const hvbench::Sizes sizes = smoke ? hvbench::smokeSizes() : hvbench::fullSizes();
+    hvbench::Sizes sizes = smoke ? hvbench::smokeSizes() : hvbench::fullSizes();
+    sizes.singleIteration = singleIteration;
     hvbench::registerReadBenchmarks(sizes);
     hvbench::registerInsertBenchmarks(sizes);
     hvbench::registerExportBenchmarks(sizes);

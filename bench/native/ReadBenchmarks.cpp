@@ -14,6 +14,7 @@
 #include <hvsparseutil/UtilityOperations.h>
 
 #include "Inputs.h"
+#include "Profile.h"
 #include "Registry.h"
 
 namespace hvbench {
@@ -67,6 +68,7 @@ void projectRead(benchmark::State& state, const Sizes& sizes)
     const ReadInputs& in = readInputs(sizes);
     qxArray_tag* target = in.real.get();
     double sum = 0;
+    const CollectedRegion collected;
     for (auto _ : state) {
         for (std::size_t k = 0; k < in.order.size(); ++k) {
             qxArray_tag* result = hv::getElement(target, {&in.pairs[2 * k], 2}, true);
@@ -83,6 +85,7 @@ void projectReadComplex(benchmark::State& state, const Sizes& sizes)
     const ReadInputs& in = readInputs(sizes);
     qxArray_tag* target = in.complex.get();
     double sum = 0;
+    const CollectedRegion collected;
     for (auto _ : state) {
         for (std::size_t k = 0; k < in.order.size(); ++k) {
             qxArray_tag* result = hv::getWholeElement(target, {&in.pairs[2 * k], 2});
@@ -102,6 +105,7 @@ void engineRead(benchmark::State& state, const Sizes& sizes)
     const ReadInputs& in = readInputs(sizes);
     qxArray_tag* target = in.real.get();
     double sum = 0;
+    const CollectedRegion collected;
     for (auto _ : state) {
         for (const Position& p : in.order) {
             const hv::HVSparseMatrix<double> view(target);
@@ -116,6 +120,7 @@ void eigenRead(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
     double sum = 0;
+    const CollectedRegion collected;
     for (auto _ : state) {
         for (const Position& p : in.order)
             sum += in.eigenReal.coeff(static_cast<Eigen::Index>(p.row), static_cast<Eigen::Index>(p.column));
@@ -128,6 +133,7 @@ void eigenReadComplex(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
     double sum = 0;
+    const CollectedRegion collected;
     for (auto _ : state) {
         for (const Position& p : in.order) {
             const std::complex<double> v =
@@ -150,6 +156,7 @@ void floorRead(benchmark::State& state, const Sizes& sizes)
     const double* real = in.csc.real.data();
     const double* imag = in.csc.imag.data();
     double sum = 0;
+    const CollectedRegion collected;
     for (auto _ : state) {
         for (const Position& p : in.order) {
             const std::uint32_t* first = rows + starts[p.column];
@@ -175,9 +182,11 @@ void floorRead(benchmark::State& state, const Sizes& sizes)
 void registerReadBenchmarks(const Sizes& sizes)
 {
     const auto add = [&](const char* name, void (*fn)(benchmark::State&, const Sizes&)) {
-        benchmark::RegisterBenchmark(name, [fn, sizes](benchmark::State& state) { fn(state, sizes); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        auto* b = benchmark::RegisterBenchmark(name, [fn, sizes](benchmark::State& state) { fn(state, sizes); })
+                      ->Unit(benchmark::kMillisecond)
+                      ->UseRealTime();
+        if (sizes.singleIteration)
+            b->Iterations(1);
     };
     add("W1Read/real/HV.getElement", projectRead);
     add("W1Read/real/HV.engineViewGet", engineRead);

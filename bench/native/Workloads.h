@@ -135,6 +135,7 @@ struct Sizes {
     std::uint32_t insertDim;
     std::uint32_t inserts;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> exportShapes;  // stored: 1 % of the positions
+    bool singleIteration = false;  // one iteration per benchmark, for instruction counts
 };
 
 inline Sizes fullSizes()
