@@ -3,8 +3,8 @@ using System;
 namespace Halvorn.QUARIX.NET.Utility;
 
 /// <summary>
-/// Element read, element write and whole-array export of a two-dimensional sparse array of the
-/// numeric runtime, addressed by its handle.
+/// Element read, element write, batch read and write of many elements, and whole-array export of a
+/// two-dimensional sparse array of the numeric runtime, addressed by its handle.
 /// </summary>
 /// <remarks>
 /// <para>The object holds only the handle given to its constructor. It does not own the array: it never
@@ -18,6 +18,12 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// <para>Every method checks, in this order: the target handle, the class, the value array (writes), the
 /// index vector, the range of the indices. A call that throws leaves the array's elements as they were
 /// and leaves no runtime array behind.</para>
+/// <para>The batch methods <see cref="SetElements{T}(int[], int[], T[])"/>,
+/// <see cref="SetElements{T}(int[], int[], T[], T[])"/> and <see cref="GetElements(int[], int[], bool)"/> name
+/// k positions by two vectors of k 1-based indices: position n is row <c>rows[n]</c>, column
+/// <c>columns[n]</c>. They check, in this order: the target handle, the class, the value vectors (writes),
+/// the row and column vectors and their lengths, the range of every index; a call that throws has changed
+/// nothing at all.</para>
 /// <para>Not thread safe: no call on an array, through any object, may overlap a write to it.</para>
 /// </remarks>
 public class HVSparseMatrixUtil
@@ -163,5 +169,160 @@ public class HVSparseMatrixUtil
         return DenseExport.Run(m_pQXArray, logical: true, real: true);
     }
 
+    /// <summary>Writes many elements in one pass: <c>values[n]</c> to the element at row <c>rows[n]</c>,
+    /// column <c>columns[n]</c>, for every n.</summary>
+    /// <typeparam name="T">The element type of the array's class: <see cref="double"/> (double),
+    /// <see cref="float"/> (single), <see cref="byte"/> (uint8), <see cref="short"/> (int16), <see cref="int"/>
+    /// (int32), <see cref="long"/> (int64) or <see cref="bool"/> (logical).</typeparam>
+    /// <param name="rows">1-based rows, one per position.</param>
+    /// <param name="columns">1-based columns, one per position; as long as <paramref name="rows"/>.</param>
+    /// <param name="values">The value of each position; as long as <paramref name="rows"/>. Not changed.</param>
+    /// <remarks>
+    /// <para>The array becomes exactly what <see cref="Set(int[], IntPtr)"/> with a real 1-by-1 value array
+    /// holding <c>values[n]</c> at <c>[rows[n], columns[n]]</c>, called for n = 0, 1, ... in order, makes of
+    /// it: the last write to a position wins; every write stores, zeros included; a complex array keeps the
+    /// imaginary part of a stored element and gives a new one the imaginary part zero; a logical array stores
+    /// each <see cref="bool"/> as its byte. Its capacity is the one those single writes reach.</para>
+    /// <para>Unlike the single writes it sorts the positions and merges them with the stored elements in
+    /// one pass, growing the buffers at most once: O(nnz + k log k) time and O(nnz + k) extra memory for
+    /// nnz stored elements and k positions.</para>
+    /// <para>Checks, in this order, before anything is written: the target handle; the class (no effect for
+    /// a class other than the six numeric ones and logical, without reading any vector); the value vector
+    /// (not null, of the array's element type); the row and column vectors (not null); the lengths of the
+    /// column and value vectors against the row vector; every row and column within the array. A call that
+    /// throws leaves the array exactly as it was: elements, capacity, buffers and complexity.</para>
+    /// </remarks>
+    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse;
+    /// <typeparamref name="T"/> is not the array's element type; or the vectors differ in length (the
+    /// parameter name is the vector that differs from <paramref name="rows"/>).</exception>
+    /// <exception cref="ArgumentNullException"><paramref name="values"/>, <paramref name="rows"/> or
+    /// <paramref name="columns"/> is null.</exception>
+    /// <exception cref="ArgumentOutOfRangeException">A row or a column lies outside the array; the parameter
+    /// name is <paramref name="rows"/> or <paramref name="columns"/>, the message names the position, the
+    /// index and the array's size.</exception>
+    /// <exception cref="OutOfMemoryException">The buffers could not grow; the array is unchanged.</exception>
+    public void SetElements<T>(int[] rows, int[] columns, T[] values) where T : unmanaged
+    {
+        int valueClass = ClassCodeOf<T>();
+        unsafe
+        {
+            fixed (int* r = rows)
+            fixed (int* c = columns)
+            fixed (T* v = values)
+            {
+                NativeErrors.ThrowIfBatchFailed(
+                    UtilityInterop.SetElements(m_pQXArray, r, CountOf(rows), c, CountOf(columns), valueClass, v,
+                                               CountOf(values)),
+                    valueClass == NativeErrors.NoClass ? typeof(T) : null);
+            }
+        }
+    }
+
+    /// <summary>Writes both parts of many elements in one pass: <c>realValues[n]</c> and
+    /// <c>imaginaryValues[n]</c> to the element at row <c>rows[n]</c>, column <c>columns[n]</c>, for every
+    /// n.</summary>
+    /// <typeparam name="T">The element type of the array's numeric class: <see cref="double"/>,
+    /// <see cref="float"/>, <see cref="byte"/>, <see cref="short"/>, <see cref="int"/> or
+    /// <see cref="long"/>.</typeparam>
+    /// <param name="rows">1-based rows, one per position.</param>
+    /// <param name="columns">1-based columns, one per position; as long as <paramref name="rows"/>.</param>
+    /// <param name="realValues">The real part of each position; as long as <paramref name="rows"/>. Not
+    /// changed.</param>
+    /// <param name="imaginaryValues">The imaginary part of each position; as long as <paramref name="rows"/>.
+    /// Not changed.</param>
+    /// <remarks>
+    /// <para>The array becomes exactly what <see cref="Set(int[], bool, IntPtr)"/> of the real part
+    /// <c>realValues[n]</c> and then of the imaginary part <c>imaginaryValues[n]</c> at
+    /// <c>[rows[n], columns[n]]</c>, for n = 0, 1, ... in order, makes of it: the last write to a position
+    /// wins and every write stores, zeros included. A real array therefore becomes complex, every element the
+    /// batch does not write with imaginary part zero; this differs from <see cref="Set(int[], IntPtr)"/> with
+    /// a complex value array, which keeps a real array real. An empty batch leaves a real array real. The
+    /// capacity is the one those single writes reach.</para>
+    /// <para>One sort and one merge: O(nnz + k log k) time and O(nnz + k) extra memory for nnz stored
+    /// elements and k positions; the buffers grow at most once.</para>
+    /// <para>Checks, in this order, before anything is written: the target handle; the class (no effect for
+    /// a class other than the six numeric ones, without reading any vector; a logical array refuses imaginary
+    /// values); the real and then the imaginary value vector (each not null and of the array's element type);
+    /// the row and column vectors (not null); the lengths of the column, real and imaginary value vectors
+    /// against the row vector; every row and column within the array. A call that throws leaves the array
+    /// exactly as it was: elements, capacity, buffers and complexity.</para>
+    /// </remarks>
+    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse; the array
+    /// is logical; <typeparamref name="T"/> is not the array's element type; or the vectors differ in length
+    /// (the parameter name is the vector that differs from <paramref name="rows"/>).</exception>
+    /// <exception cref="ArgumentNullException"><paramref name="realValues"/>,
+    /// <paramref name="imaginaryValues"/>, <paramref name="rows"/> or <paramref name="columns"/> is
+    /// null.</exception>
+    /// <exception cref="ArgumentOutOfRangeException">A row or a column lies outside the array; the parameter
+    /// name is <paramref name="rows"/> or <paramref name="columns"/>, the message names the position, the
+    /// index and the array's size.</exception>
+    /// <exception cref="OutOfMemoryException">The buffers could not grow or the imaginary buffer could not be
+    /// created; the array is unchanged.</exception>
+    public void SetElements<T>(int[] rows, int[] columns, T[] realValues, T[] imaginaryValues) where T : unmanaged
+    {
+        int valueClass = ClassCodeOf<T>();
+        unsafe
+        {
+            fixed (int* r = rows)
+            fixed (int* c = columns)
+            fixed (T* re = realValues)
+            fixed (T* im = imaginaryValues)
+            {
+                NativeErrors.ThrowIfBatchFailed(
+                    UtilityInterop.SetComplexElements(m_pQXArray, r, CountOf(rows), c, CountOf(columns), valueClass,
+                                                      re, CountOf(realValues), im, CountOf(imaginaryValues)),
+                    valueClass == NativeErrors.NoClass ? typeof(T) : null);
+            }
+        }
+    }
+
+    /// <summary>Reads the real or the imaginary part of many elements: element n of the result is the part at
+    /// row <c>rows[n]</c>, column <c>columns[n]</c>.</summary>
+    /// <param name="rows">1-based rows, one per position.</param>
+    /// <param name="columns">1-based columns, one per position; as long as <paramref name="rows"/>.</param>
+    /// <param name="realComponent">True for the real part, false for the imaginary part (zeros for a real
+    /// array).</param>
+    /// <returns>A new <c>T[k]</c> for k positions, zero where the element is not stored, with <c>T</c>
+    /// <see cref="double"/>, <see cref="float"/>, <see cref="byte"/>, <see cref="short"/>, <see cref="int"/> or
+    /// <see cref="long"/> for double, single, uint8, int16, int32 and int64 arrays. For a logical array and
+    /// <paramref name="realComponent"/> a <c>bool[k]</c>, true exactly where a non-zero byte is stored; null
+    /// for its imaginary part. Null for every other class.</returns>
+    /// <remarks>
+    /// <para>Each element costs one binary search within its column; no runtime array is created and the
+    /// array is not changed. The values are those <see cref="Get(int[], bool)"/> gives position by position
+    /// (for a logical array: whether <see cref="Get(int[])"/> gives a non-zero byte).</para>
+    /// <para>Checks, in this order: the target handle; the class (a null result, without reading any vector,
+    /// for a class without a result); the row and column vectors (not null, of the same length); every row
+    /// and column within the array.</para>
+    /// </remarks>
+    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse; or
+    /// <paramref name="columns"/> is not as long as <paramref name="rows"/>.</exception>
+    /// <exception cref="ArgumentNullException"><paramref name="rows"/> or <paramref name="columns"/> is
+    /// null.</exception>
+    /// <exception cref="ArgumentOutOfRangeException">A row or a column lies outside the array; the parameter
+    /// name is <paramref name="rows"/> or <paramref name="columns"/>, the message names the position, the
+    /// index and the array's size.</exception>
+    /// <exception cref="OutOfMemoryException">The result does not fit in memory.</exception>
+    public Array? GetElements(int[] rows, int[] columns, bool realComponent)
+    {
+        return BatchRead.Run(m_pQXArray, rows, columns, realComponent);
+    }
+
     private static int CountOf(int[]? indices) => indices is null ? -1 : indices.Length;
+
+    private static int CountOf<T>(T[]? vector) => vector is null ? -1 : vector.Length;
+
+    /// <summary>The class code whose elements <typeparamref name="T"/> holds, or
+    /// <see cref="NativeErrors.NoClass"/>.</summary>
+    private static int ClassCodeOf<T>() where T : unmanaged
+    {
+        if (typeof(T) == typeof(double)) return 6;
+        if (typeof(T) == typeof(float)) return 7;
+        if (typeof(T) == typeof(byte)) return 9;
+        if (typeof(T) == typeof(short)) return 10;
+        if (typeof(T) == typeof(int)) return 12;
+        if (typeof(T) == typeof(long)) return 14;
+        if (typeof(T) == typeof(bool)) return 3;
+        return NativeErrors.NoClass;
+    }
 }

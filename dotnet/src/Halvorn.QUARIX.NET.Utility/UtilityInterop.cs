@@ -5,7 +5,9 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// <summary>The imports of the native module, one signature per entry of its C interface.</summary>
 /// <remarks>
 /// Every entry returns a status (<see cref="Status"/>); results are written only on success. An index
-/// vector crosses as a pointer and a count, the count -1 standing for a null managed array.
+/// vector, and each row, column and value vector of a batch, crosses as a pointer and a count, the count -1
+/// standing for a null managed array (an empty one may cross as a null pointer). Value vectors of a batch
+/// are of the class code <c>valueClass</c>.
 /// </remarks>
 internal static unsafe partial class UtilityInterop
 {
@@ -24,6 +26,8 @@ internal static unsafe partial class UtilityInterop
         InvalidValueArray = 7,
         IndexOutOfRange = 8,
         DenseArrayFailed = 9,
+        NullVector = 10,
+        LengthMismatch = 11,
     }
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_element")]
@@ -47,6 +51,20 @@ internal static unsafe partial class UtilityInterop
     internal static partial Status ToLogicalArray(nint target,
                                                   delegate* unmanaged<nint, int, int, int, void**, int> allocate,
                                                   nint context, int* produced);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_set_elements")]
+    internal static partial Status SetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                               int valueClass, void* values, int valueCount);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_set_complex_elements")]
+    internal static partial Status SetComplexElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                                      int valueClass, void* realValues, int realCount,
+                                                      void* imagValues, int imagCount);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_get_elements")]
+    internal static partial Status GetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                               int realComponent, delegate* unmanaged<nint, int, int, void**, int> allocate,
+                                               nint context, int* produced);
 
     /// <summary>The message of the last failed call on this thread; never null. Not to be freed.</summary>
     [LibraryImport(Library, EntryPoint = "hvsmu_last_error_message")]
