@@ -15,7 +15,7 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// <para>Supported classes: logical, double, single, uint8, int16, int32 and int64, the numeric ones real
 /// or complex. For every other class the reads and <see cref="ToArray(bool)"/> give a null result and the
 /// writes have no effect, without reading the index vector or the value array.</para>
-/// <para>Every method checks, in this order: the target handle, the class, the value array (writes), the
+/// <para>The single-element methods check, in this order: the target handle, the class, the value array (writes), the
 /// index vector, the range of the indices. A call that throws leaves the array's elements as they were
 /// and leaves no runtime array behind.</para>
 /// <para>The batch methods <see cref="SetElements{T}(int[], int[], T[])"/>,
