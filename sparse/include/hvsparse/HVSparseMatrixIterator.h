@@ -13,6 +13,11 @@
 #define HV_ITERATOR_STREAMING_STORES 1
 #endif
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace hv {
 
 // Walks every position of an M x N array in row-major order (row 0 column 0,
@@ -76,8 +81,11 @@ public:
     // Stores the values from the current position to the end of its row at
     // out[0], out[1], ... and moves to the start of the next row: the same as
     // that many steps of *, then ++. Returns one past the last value stored.
-    // A walk of at least kStreamingBytes writes 4- and 8-byte values around
-    // the cache, since nothing of it would still be cached when it ends.
+    // A walk of at least kStreamingBytes into memory already in use writes 4-
+    // and 8-byte values around the cache, since nothing of it would still be
+    // cached when it ends. Into pages not yet touched (new from the system,
+    // as checked once at the first row) it stores plainly: each page is
+    // zeroed into the cache when first written, and plain stores hit it there.
     template <class Out, class Convert>
     Out* copyRestOfRow(Out* out, Convert convert) noexcept
     {
@@ -87,14 +95,18 @@ public:
         checkColumn(m_numColumns - 1);
 #if HV_ITERATOR_STREAMING_STORES
         if constexpr (std::is_trivially_copyable_v<Out> && (sizeof(Out) == 4 || sizeof(Out) == 8)) {
+            if (m_streaming && !m_destinationChecked) {
+                m_destinationChecked = true;
+                m_streaming = pageIsResident(out);
+            }
             if (m_streaming) {
-                out = copyRow(out, convert, [](Out* at, Out value) { streamStore(at, value); });
+                out = streamRow(out, convert);
                 _mm_sfence();
                 return out;
             }
         }
 #endif
-        return copyRow(out, convert, [](Out* at, Out value) { *at = value; });
+        return copyRow(out, convert);
     }
 
     // Walks that write at least this many bytes use streaming stores.
@@ -126,42 +138,110 @@ private:
         c = cursorAt(c.offset + 1, k);
     }
 
-    // The rest of the row, each value written by store; the bounds of the
-    // cursors are tested by the caller.
-    template <class Out, class Convert, class Store>
-    Out* copyRow(Out* out, Convert& convert, Store store) noexcept
+    // The value at column k of the current row (zero when not stored there),
+    // consuming the element stored there. The caller has tested k.
+    template <class Out, class Convert>
+    Out take(std::uint32_t k, std::uint32_t row, Out zero, Convert& convert) noexcept
+    {
+        Cursor& c = m_cursors[k];
+        if (c.row != row || c.offset == m_columnBegin[k + 1]) [[likely]]
+            return zero;
+        const Out value = m_data != nullptr ? convert(m_data[c.offset]) : zero;
+        c = cursorAt(c.offset + 1, k);
+        return value;
+    }
+
+    void nextRow() noexcept
+    {
+        m_column = 0;
+        ++m_row;
+    }
+
+    // The rest of the row with plain stores; the caller has tested the bounds.
+    template <class Out, class Convert>
+    Out* copyRow(Out* out, Convert& convert) noexcept
     {
         const Out zero = convert(T{});
         const std::uint32_t row = m_row;
-        Cursor* cursors = m_cursors.data();
-        for (std::uint32_t k = m_column; k < m_numColumns; ++k, ++out) {
-            Cursor& c = cursors[k];
-            Out value = zero;
-            if (c.row == row && c.offset != m_columnBegin[k + 1]) [[unlikely]] {
-                if (m_data != nullptr)
-                    value = convert(m_data[c.offset]);
-                c = cursorAt(c.offset + 1, k);
-            }
-            store(out, value);
-        }
-        m_column = 0;
-        ++m_row;
+        for (std::uint32_t k = m_column; k < m_numColumns; ++k, ++out)
+            *out = take(k, row, zero, convert);
+        nextRow();
         return out;
     }
 
 #if HV_ITERATOR_STREAMING_STORES
+    // The rest of the row with streaming stores, 16 bytes at a time from the
+    // first address aligned for it; the caller has tested the bounds.
+    template <class Out, class Convert>
+    Out* streamRow(Out* out, Convert& convert) noexcept
+    {
+        constexpr std::uint32_t lanes = 16 / sizeof(Out);
+        const Out zero = convert(T{});
+        const std::uint32_t row = m_row;
+        const std::uint32_t end = m_numColumns;
+        std::uint32_t k = m_column;
+        for (; k < end && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0; ++k, ++out)
+            streamStore(out, take(k, row, zero, convert));
+        // The 16 bytes are put together in a register: through memory, the
+        // narrower stores could not be forwarded to the wide load.
+        for (; end - k >= lanes; k += lanes, out += lanes) {
+            __m128i bits;
+            if constexpr (sizeof(Out) == 8) {
+                const long long a = bitsOf<long long>(take(k, row, zero, convert));
+                const long long b = bitsOf<long long>(take(k + 1, row, zero, convert));
+                bits = _mm_set_epi64x(b, a);
+            } else {
+                const int a = bitsOf<int>(take(k, row, zero, convert));
+                const int b = bitsOf<int>(take(k + 1, row, zero, convert));
+                const int c = bitsOf<int>(take(k + 2, row, zero, convert));
+                const int d = bitsOf<int>(take(k + 3, row, zero, convert));
+                bits = _mm_set_epi32(d, c, b, a);
+            }
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out), bits);
+        }
+        for (; k < end; ++k, ++out)
+            streamStore(out, take(k, row, zero, convert));
+        nextRow();
+        return out;
+    }
+#endif
+
+    // Whether the page holding address is in memory; true where that cannot
+    // be known.
+    static bool pageIsResident(const void* address) noexcept
+    {
+#if defined(__linux__)
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        if (pageSize <= 0)
+            return true;
+        const auto page = reinterpret_cast<std::uintptr_t>(address) & ~static_cast<std::uintptr_t>(pageSize - 1);
+        unsigned char resident = 1;
+        if (::mincore(reinterpret_cast<void*>(page), static_cast<std::size_t>(pageSize), &resident) != 0)
+            return true;
+        return (resident & 1) != 0;
+#else
+        static_cast<void>(address);
+        return true;
+#endif
+    }
+
+#if HV_ITERATOR_STREAMING_STORES
+    template <class Bits, class Out>
+    static Bits bitsOf(Out value) noexcept
+    {
+        static_assert(sizeof(Bits) == sizeof(Out));
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+
     template <class Out>
     static void streamStore(Out* at, Out value) noexcept
     {
-        if constexpr (sizeof(Out) == 8) {
-            long long bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            _mm_stream_si64(reinterpret_cast<long long*>(at), bits);
-        } else {
-            int bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            _mm_stream_si32(reinterpret_cast<int*>(at), bits);
-        }
+        if constexpr (sizeof(Out) == 8)
+            _mm_stream_si64(reinterpret_cast<long long*>(at), bitsOf<long long>(value));
+        else
+            _mm_stream_si32(reinterpret_cast<int*>(at), bitsOf<int>(value));
     }
 #endif
 
@@ -196,6 +276,7 @@ private:
     std::uint32_t m_numColumns;
     const T* m_data;
     bool m_streaming;
+    bool m_destinationChecked = false;
 };
 
 } // namespace hv
