@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hvtesting/ArraySnapshot.h>
 #include <hvtesting/RuntimeTrace.h>
 
 #include "model/Harness.h"
@@ -19,36 +20,7 @@ namespace {
 
 using namespace hvrel;
 using Return = Harness::Return;
-
-// Every buffer and every recorded number of an array.
-struct Snapshot {
-    qxClassID classId;
-    std::uint32_t rows, columns, capacity, elementSize;
-    bool complex, sparse;
-    const void *pr, *pi, *ir, *jc;
-    std::vector<unsigned char> prBytes, piBytes, irBytes, jcBytes;
-    bool operator==(const Snapshot&) const = default;
-};
-
-std::vector<unsigned char> bytesOf(const void* buffer, std::size_t count)
-{
-    const auto* first = static_cast<const unsigned char*>(buffer);
-    return buffer == nullptr ? std::vector<unsigned char>{} : std::vector<unsigned char>(first, first + count);
-}
-
-Snapshot snapshot(const qxArray_tag* array)
-{
-    Snapshot s{qxGetClassID_proxy(array), qxGetM_proxy(array), qxGetN_proxy(array), qxGetNzmax_730_proxy(array),
-               qxGetElementSize_proxy(array), qxIsComplex_proxy(array), qxIsSparse_proxy(array), qxGetData_proxy(array),
-               qxGetImagData_proxy(array), qxGetIr_730_proxy(array), qxGetJc_730_proxy(array), {}, {}, {}, {}};
-    // Buffers of the sparse test arrays hold at least one element.
-    const std::size_t slots = s.capacity == 0 ? 1 : s.capacity;
-    s.prBytes = bytesOf(s.pr, slots * s.elementSize);
-    s.piBytes = bytesOf(s.pi, slots * s.elementSize);
-    s.irBytes = bytesOf(s.ir, slots * sizeof(std::uint32_t));
-    s.jcBytes = bytesOf(s.jc, (std::size_t{s.columns} + 1) * sizeof(std::uint32_t));
-    return s;
-}
+using hvtesting::ArraySnapshot;
 
 enum class Effect {
     None,        // a failure, or a write with no effect: the target as it was
@@ -380,7 +352,7 @@ TEST_P(BadInputTable, GivesItsResultAndLeavesTheTargetAsItWas)
     const Row& row = GetParam();
     ++g_rowsRun;
     Harness harness(row.array);
-    const Snapshot before = snapshot(harness.target());
+    const ArraySnapshot before = ArraySnapshot::of(harness.target());
     EXPECT_EQ(harness.apply(row.op), std::nullopt) << "against the model";
     EXPECT_EQ(harness.lastStatus(), row.status);
     EXPECT_EQ(harness.lastMessage(), row.message);
@@ -392,7 +364,7 @@ TEST_P(BadInputTable, GivesItsResultAndLeavesTheTargetAsItWas)
                                                                       : Return::Nothing;
     EXPECT_EQ(harness.lastReturn(), expectedReturn);
 
-    const Snapshot after = snapshot(harness.target());
+    const ArraySnapshot after = ArraySnapshot::of(harness.target());
     if (row.effect != Effect::Written) {
         EXPECT_TRUE(after == before) << "the target changed";
         return;
@@ -405,11 +377,11 @@ TEST_P(BadInputTable, GivesItsResultAndLeavesTheTargetAsItWas)
     Bits real = 0;
     Bits imag = 0;
     ASSERT_TRUE(elementAt(harness.target(), row.op.row, row.op.column, real, imag));
-    const Bits firstReal = firstBits(before.prBytes, before.elementSize);
+    const Bits firstReal = firstBits(before.realBytes, before.elementSize);
     const bool wholeComplex = row.op.kind == OperationKind::SetWhole && before.complex;
     EXPECT_EQ(row.op.real ? real : imag, firstReal);
     if (wholeComplex) {
-        EXPECT_EQ(imag, firstBits(before.piBytes, before.elementSize));
+        EXPECT_EQ(imag, firstBits(before.imagBytes, before.elementSize));
     }
 }
 

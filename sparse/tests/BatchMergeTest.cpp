@@ -8,6 +8,7 @@
 #include <hvsparse/BatchMerge.h>
 #include <hvsparse/CompressedColumnCheck.h>
 #include <hvsparse/HVSparseMatrixImpl.h>
+#include <hvtesting/ArraySnapshot.h>
 #include <hvtesting/RuntimeTrace.h>
 #include <hvtesting/SparseArrayBuilder.h>
 
@@ -17,6 +18,7 @@ using View = hv::HVSparseMatrixImpl<hv::DefaultGrowth>;
 using Element = hvtesting::Element<double>;
 using Elements = std::vector<Element>;
 using Strings = std::vector<std::string>;
+using hvtesting::ArraySnapshot;
 using hvtesting::makeSparse;
 using hvtesting::storedElements;
 
@@ -52,37 +54,6 @@ Outcome outcomeOf(const qxArray_tag* array)
     return {storedElements<double>(array), {jc, jc + qxGetN_proxy(array) + 1}, qxGetNzmax_730_proxy(array),
             qxIsComplex_proxy(array)};
 }
-
-// Every field and every byte of the buffers, up to the capacity.
-struct Snapshot {
-    std::uint32_t capacity;
-    bool complex;
-    const void* rowBuffer;
-    const void* realBuffer;
-    const void* imagBuffer;
-    std::vector<std::uint32_t> columnStarts;
-    std::vector<unsigned char> rows, real, imag;
-    bool operator==(const Snapshot&) const = default;
-
-    static Snapshot of(const qxArray_tag* array)
-    {
-        const auto bytes = [](const void* p, std::size_t n) {
-            const auto* b = static_cast<const unsigned char*>(p);
-            return p == nullptr ? std::vector<unsigned char>{} : std::vector<unsigned char>(b, b + n);
-        };
-        const std::uint32_t nzmax = qxGetNzmax_730_proxy(array);
-        const std::uint32_t* jc = qxGetJc_730_proxy(array);
-        return {nzmax,
-                qxIsComplex_proxy(array),
-                qxGetIr_730_proxy(array),
-                qxGetData_proxy(array),
-                qxGetImagData_proxy(array),
-                {jc, jc + qxGetN_proxy(array) + 1},
-                bytes(qxGetIr_730_proxy(array), nzmax * 4u),
-                bytes(qxGetData_proxy(array), nzmax * 8u),
-                bytes(qxGetImagData_proxy(array), nzmax * 8u)};
-    }
-};
 
 class BatchMerge : public hvtesting::RuntimeTest {
 protected:
@@ -216,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BatchMerge, SpareRoomMergesInPlaceWithoutAnyRuntimeCall)
 {
     qxArray_tag* a = array(4, 3, true, {{1, 0, 1, -1}, {0, 2, 2, -2}}, 8);
-    const Snapshot before = Snapshot::of(a);
+    const ArraySnapshot before = ArraySnapshot::of(a);
     const Batch batch{{3, 1, 0, 3}, {0, 0, 2, 0}, {5, 6, 7, 8}, {}};
     View view(a);
     hvtesting::TraceScope trace;
@@ -224,7 +195,7 @@ TEST_F(BatchMerge, SpareRoomMergesInPlaceWithoutAnyRuntimeCall)
     view.commitChanges();
     EXPECT_TRUE(trace.calls().empty());
     trace.stop();
-    const Snapshot after = Snapshot::of(a);
+    const ArraySnapshot after = ArraySnapshot::of(a);
     EXPECT_EQ(after.rowBuffer, before.rowBuffer);
     EXPECT_EQ(after.realBuffer, before.realBuffer);
     EXPECT_EQ(after.imagBuffer, before.imagBuffer);
@@ -252,7 +223,7 @@ TEST_F(BatchMerge, ImaginaryPartsIntoARealArrayWithRoomOnlyCreateTheImaginaryBuf
 TEST_F(BatchMerge, GrowthFillsNewBuffersAndPublishesThemInOrder)
 {
     qxArray_tag* a = array(10, 10, true, {{1, 0, 1, -1}, {0, 2, 2, -2}}, 2);
-    const Snapshot before = Snapshot::of(a);
+    const ArraySnapshot before = ArraySnapshot::of(a);
     Batch batch{{}, {}, {}, {}};
     for (std::uint32_t n = 0; n < 70; ++n) {
         batch.rows.push_back(n % 10);
@@ -306,12 +277,12 @@ TEST_P(BatchMergeFailure, LeavesTheArrayExactlyAsItWas)
     }
     for (std::uint64_t point = 0; point < c.points; ++point) {
         qxArray_tag* a = array(4, 3, c.complex, initial, c.capacity);
-        const Snapshot before = Snapshot::of(a);
+        const ArraySnapshot before = ArraySnapshot::of(a);
         qxSetMovingRealloc(true);
         qxFailAllocation(static_cast<std::int64_t>(point));
         EXPECT_EQ(merge(a, batch, c.parts), hv::BatchOutcome::OutOfMemory) << point;
         qxFailAllocation(-1);
-        EXPECT_EQ(Snapshot::of(a), before) << point;
+        EXPECT_EQ(ArraySnapshot::of(a), before) << point;
     }
 }
 

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvtesting/ArraySnapshot.h>
 
 #include "BatchTestSupport.h"
 
 namespace {
 
 using namespace utilitytest;
+using hvtesting::ArraySnapshot;
 using hvtesting::makeSparse;
 using hvtesting::storedElements;
 using Elements = std::vector<hvtesting::Element<double>>;
@@ -34,7 +36,7 @@ TEST_F(BatchAbi, WritesCrossAsPointersAndCounts)
 TEST_F(BatchAbi, EveryRefusalHasItsStatusAndMessage)
 {
     Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{2, 1, 3}}, 1));
-    const batchtest::Snapshot before = batchtest::Snapshot::of(array);
+    const ArraySnapshot before = ArraySnapshot::of(array);
     const std::int32_t rows[] = {1, 4};
     const std::int32_t columns[] = {1, 1};
     const double values[] = {5, 6};
@@ -58,7 +60,7 @@ TEST_F(BatchAbi, EveryRefusalHasItsStatusAndMessage)
                "Row index 4 at element 1 of the row vector is outside the 3-by-2 array; valid rows are 1 to 3."}}) {
         EXPECT_EQ(c.status, c.expected) << c.message;
     }
-    EXPECT_EQ(batchtest::Snapshot::of(array), before);
+    EXPECT_EQ(ArraySnapshot::of(array), before);
 
     // The messages, one call at a time (each call replaces the last one).
     hvsmu_set_elements(array, rows, 2, columns, 2, qxDOUBLE_CLASS, values, 2);
@@ -70,7 +72,7 @@ TEST_F(BatchAbi, EveryRefusalHasItsStatusAndMessage)
     qxFailAllocation(0);
     EXPECT_EQ(hvsmu_set_elements(array, rows, 1, columns, 1, qxDOUBLE_CLASS, values, 1), HVSMU_OUT_OF_MEMORY);
     qxFailAllocation(-1);
-    EXPECT_EQ(batchtest::Snapshot::of(array), before);
+    EXPECT_EQ(ArraySnapshot::of(array), before);
 }
 
 TEST_F(BatchAbi, ReadsGoThroughTheCallersAllocator)

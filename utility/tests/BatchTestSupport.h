@@ -46,38 +46,6 @@ hv::BatchValues valuesOf(const std::vector<T>& values, qxClassID elementClass)
     return {{values.data(), static_cast<std::int32_t>(values.size())}, elementClass};
 }
 
-// Every field and every byte of a sparse array's buffers, up to the capacity.
-struct Snapshot {
-    std::uint32_t capacity;
-    bool complex;
-    const void* rowBuffer;
-    const void* realBuffer;
-    const void* imagBuffer;
-    std::vector<std::uint32_t> columnStarts;
-    std::vector<unsigned char> rows, real, imag;
-    bool operator==(const Snapshot&) const = default;
-
-    static Snapshot of(const qxArray_tag* array)
-    {
-        const std::size_t nzmax = qxGetNzmax_730_proxy(array);
-        const std::size_t width = qxGetElementSize_proxy(array);
-        const auto bytes = [](const void* p, std::size_t n) {
-            const auto* b = static_cast<const unsigned char*>(p);
-            return p == nullptr ? std::vector<unsigned char>{} : std::vector<unsigned char>(b, b + n);
-        };
-        const std::uint32_t* jc = qxGetJc_730_proxy(array);
-        return {static_cast<std::uint32_t>(nzmax),
-                qxIsComplex_proxy(array),
-                qxGetIr_730_proxy(array),
-                qxGetData_proxy(array),
-                qxGetImagData_proxy(array),
-                {jc, jc + qxGetN_proxy(array) + 1},
-                bytes(qxGetIr_730_proxy(array), nzmax * 4),
-                bytes(qxGetData_proxy(array), nzmax * width),
-                bytes(qxGetImagData_proxy(array), nzmax * width)};
-    }
-};
-
 // A batch read's vector factory over std::vector, recording what was asked.
 class RecordingVectorFactory final : public hv::BatchVectorFactory {
 public:

@@ -9,6 +9,7 @@
 #include <hvsparse/CompressedColumnCheck.h>
 #include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/UtilityOperations.h>
+#include <hvtesting/ArraySnapshot.h>
 
 #include "BatchTestSupport.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using namespace utilitytest;
 using namespace batchtest;
+using hvtesting::ArraySnapshot;
 using hvtesting::makeScalar;
 using hvtesting::makeSparse;
 using hvtesting::storedElements;
@@ -127,7 +129,7 @@ TYPED_TEST(BatchWrite, ValuesOfAnotherClassAreRefused)
 {
     using T = typename TestFixture::T;
     Owned array(makeSparse<T>(3, 2, TestFixture::code, false, {{0, 0, T(1)}}));
-    const Snapshot before = Snapshot::of(array);
+    const ArraySnapshot before = ArraySnapshot::of(array);
     const std::vector<std::int64_t> values{0};
     const Positions one{{1}, {1}};
     for (qxClassID other : {qxLOGICAL_CLASS, qxDOUBLE_CLASS, qxSINGLE_CLASS, qxUINT8_CLASS, qxINT16_CLASS,
@@ -137,7 +139,7 @@ TYPED_TEST(BatchWrite, ValuesOfAnotherClassAreRefused)
         const Failure failure = failureOf([&] { hv::setElements(array, one.indices(), valuesOf(values, other)); });
         EXPECT_EQ(failure.kind, "InvalidValueArray") << other;
     }
-    EXPECT_EQ(Snapshot::of(array), before);
+    EXPECT_EQ(ArraySnapshot::of(array), before);
 }
 
 class BatchWriteOf : public hvtesting::RuntimeTest {};
@@ -176,11 +178,11 @@ class BatchWriteError : public BatchWriteOf, public ::testing::WithParamInterfac
 TEST_P(BatchWriteError, LeavesTheArrayExactlyAsItWas)
 {
     ErrorInputs inputs;
-    const Snapshot target = Snapshot::of(inputs.target);
-    const Snapshot logical = Snapshot::of(inputs.logical);
+    const ArraySnapshot target = ArraySnapshot::of(inputs.target);
+    const ArraySnapshot logical = ArraySnapshot::of(inputs.logical);
     EXPECT_EQ(failureOf([&] { GetParam().call(inputs); }), GetParam().expected);
-    EXPECT_EQ(Snapshot::of(inputs.target), target);
-    EXPECT_EQ(Snapshot::of(inputs.logical), logical);
+    EXPECT_EQ(ArraySnapshot::of(inputs.target), target);
+    EXPECT_EQ(ArraySnapshot::of(inputs.logical), logical);
 }
 
 const char* const rowRange = " of the row vector is outside the 3-by-2 array; valid rows are 1 to 3.";
@@ -304,20 +306,20 @@ TEST_F(BatchWriteOf, UnsupportedClassIsLeftUnchangedWithoutAnyCheck)
 {
     for (qxClassID code : unsupportedCodes) {
         Owned array(qxCreateSparseMatrix(2, 2, 1, code, qxCOMPLEX));
-        const Snapshot before = Snapshot::of(array);
+        const ArraySnapshot before = ArraySnapshot::of(array);
         EXPECT_EQ(failureOf([&] { hv::setElements(array, {}, {}); }).kind, "none") << code;
         EXPECT_EQ(failureOf([&] { hv::setComplexElements(array, {}, {}, {}); }).kind, "none") << code;
-        EXPECT_EQ(Snapshot::of(array), before) << code;
+        EXPECT_EQ(ArraySnapshot::of(array), before) << code;
     }
 }
 
 TEST_F(BatchWriteOf, EmptyBatchChangesNothing)
 {
     Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{0, 0, 1}}));
-    const Snapshot before = Snapshot::of(array);
+    const ArraySnapshot before = ArraySnapshot::of(array);
     const hv::BatchValues empty{{nullptr, 0}, qxDOUBLE_CLASS};
     hv::setComplexElements(array, {{nullptr, 0}, {nullptr, 0}}, empty, empty);
-    EXPECT_EQ(Snapshot::of(array), before) << "no imaginary part written, so the array stays real";
+    EXPECT_EQ(ArraySnapshot::of(array), before) << "no imaginary part written, so the array stays real";
 }
 
 // Each allocation of a growing write that makes a real array complex fails
@@ -338,14 +340,14 @@ TEST_F(BatchWriteOf, FailedAllocationLeavesTheArrayExactlyAsItWas)
     }
     for (std::int64_t point = 0; point < 3; ++point) {
         Owned array(sample());
-        const Snapshot before = Snapshot::of(array);
+        const ArraySnapshot before = ArraySnapshot::of(array);
         qxFailAllocation(point);
         const Failure failure = failureOf([&] { write(array); });
         qxFailAllocation(-1);
         EXPECT_EQ(failure, (Failure{"AllocationFailure", "The batch of 4 element(s) could not be written: the runtime "
                                                           "could not allocate memory. The array is unchanged."}))
             << point;
-        EXPECT_EQ(Snapshot::of(array), before) << point;
+        EXPECT_EQ(ArraySnapshot::of(array), before) << point;
     }
 }
 
