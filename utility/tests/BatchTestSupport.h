@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -47,21 +46,12 @@ hv::BatchValues valuesOf(const std::vector<T>& values, qxClassID elementClass)
 }
 
 // A batch read's vector factory over std::vector, recording what was asked.
-class RecordingVectorFactory final : public hv::BatchVectorFactory {
+class RecordingVectorFactory final : public hv::BatchVectorFactory, public utilitytest::RecordedBytes {
 public:
     void* create(qxClassID elementClass, std::int32_t count) override
     {
         calls.push_back({elementClass, count});
-        bytes.assign(static_cast<std::size_t>(count) * qxClassElementSize(elementClass), 0xEE);
-        return bytes.empty() ? nullptr : bytes.data();
-    }
-
-    template <class T>
-    std::vector<T> values() const
-    {
-        std::vector<T> result(bytes.size() / sizeof(T));
-        std::memcpy(result.data(), bytes.data(), bytes.size());
-        return result;
+        return handOut(elementClass, static_cast<std::size_t>(count));
     }
 
     struct Call {
@@ -70,7 +60,6 @@ public:
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
-    std::vector<unsigned char> bytes;
 };
 
 // Small random values of T, zero one time in five; logical bytes 0 to 3.

@@ -1,7 +1,9 @@
 // Helpers shared by the utility tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,22 +39,35 @@ using NumericClasses = ::testing::Types<NumericClass<qxDOUBLE_CLASS>, NumericCla
 // Codes without an instance, logical excluded.
 inline const std::vector<qxClassID> unsupportedCodes{0, 1, 2, 4, 5, 8, 11, 13, 15, 16, -1, 1000};
 
-// A dense array factory over std::vector, recording what was asked.
-class VectorFactory final : public hv::DenseArrayFactory {
+// The bytes a recording factory handed out last: filled with 0xEE so that
+// bytes left unwritten show, and handed out as null when empty.
+class RecordedBytes {
 public:
-    void* create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
-    {
-        calls.push_back({elementClass, rows, columns});
-        bytes.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) * width(elementClass), 0xEE);
-        return bytes.empty() ? nullptr : bytes.data();
-    }
-
     template <class T>
     std::vector<T> values() const
     {
         std::vector<T> result(bytes.size() / sizeof(T));
         std::memcpy(result.data(), bytes.data(), bytes.size());
         return result;
+    }
+
+    std::vector<unsigned char> bytes;
+
+protected:
+    void* handOut(qxClassID elementClass, std::size_t count)
+    {
+        bytes.assign(count * qxClassElementSize(elementClass), 0xEE);
+        return bytes.empty() ? nullptr : bytes.data();
+    }
+};
+
+// A dense array factory over std::vector, recording what was asked.
+class VectorFactory final : public hv::DenseArrayFactory, public RecordedBytes {
+public:
+    void* create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
+    {
+        calls.push_back({elementClass, rows, columns});
+        return handOut(elementClass, static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     }
 
     struct Call {
@@ -62,10 +77,6 @@ public:
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
-    std::vector<unsigned char> bytes;
-
-private:
-    static std::size_t width(qxClassID elementClass) { return elementClass == qxLOGICAL_CLASS ? 1 : qxClassElementSize(elementClass); }
 };
 
 // Owns a runtime array for the length of a test.
