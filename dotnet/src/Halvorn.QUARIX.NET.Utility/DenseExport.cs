@@ -1,53 +1,29 @@
 using System;
-using System.Runtime.ExceptionServices;
 using System.Runtime.InteropServices;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
-/// <summary>
-/// One export in progress: the dense array that the native allocator callback created, its pin, and
-/// the exception the callback caught, if any.
-/// </summary>
-internal sealed unsafe class DenseExport
+/// <summary>An export: the native call, and the allocator callback that creates its dense array.</summary>
+internal static unsafe class DenseExport
 {
-    private GCHandle _pin;
-
-    /// <summary>The created array, or null when the allocator has not been called.</summary>
-    internal Array? Result { get; private set; }
-
-    /// <summary>What made the allocator refuse, or null.</summary>
-    internal ExceptionDispatchInfo? Failure { get; private set; }
-
     /// <summary>
     /// Runs one native export (the logical one, or the real or imaginary part of a numeric array) with a
-    /// fresh state as the allocator's context, frees the pin afterwards on every path and maps the
-    /// status. Returns the filled array, or null when the native side produced none.
+    /// fresh <see cref="PinnedAllocation"/> as the allocator's context, frees the pin afterwards on every
+    /// path and maps the status. Returns the filled array, or null when the native side produced none.
     /// </summary>
     internal static Array? Run(nint target, bool logical, bool real)
     {
-        var state = new DenseExport();
-        GCHandle context = GCHandle.Alloc(state);
+        var allocation = new PinnedAllocation();
         int produced = 0;
         UtilityInterop.Status status;
-        try
+        using (allocation)
         {
             status = logical
-                ? UtilityInterop.ToLogicalArray(target, &Allocate, GCHandle.ToIntPtr(context), &produced)
-                : UtilityInterop.ToArray(target, real ? 1 : 0, &Allocate, GCHandle.ToIntPtr(context), &produced);
+                ? UtilityInterop.ToLogicalArray(target, &Allocate, allocation.Context, &produced)
+                : UtilityInterop.ToArray(target, real ? 1 : 0, &Allocate, allocation.Context, &produced);
         }
-        finally
-        {
-            state.Unpin();
-            context.Free();
-        }
-        NativeErrors.ThrowIfFailed(status, state.Failure);
-        return produced != 0 ? state.Result : null;
-    }
-
-    private void Unpin()
-    {
-        if (_pin.IsAllocated)
-            _pin.Free();
+        NativeErrors.ThrowIfFailed(status, allocation.Failure);
+        return produced != 0 ? allocation.Result : null;
     }
 
     /// <summary>
@@ -57,7 +33,7 @@ internal sealed unsafe class DenseExport
     [UnmanagedCallersOnly]
     private static int Allocate(nint context, int elementClass, int rows, int columns, void** storage)
     {
-        var state = (DenseExport)GCHandle.FromIntPtr(context).Target!;
+        PinnedAllocation allocation = PinnedAllocation.Of(context);
         try
         {
             *storage = null;
@@ -72,18 +48,11 @@ internal sealed unsafe class DenseExport
                 14 => new long[rows, columns],
                 _ => throw new InvalidOperationException($"The native module asked for a dense array of class {elementClass}."),
             };
-            state.Result = array;
-            if (array.Length != 0)
-            {
-                state._pin = GCHandle.Alloc(array, GCHandleType.Pinned);
-                *storage = (void*)state._pin.AddrOfPinnedObject();
-            }
-            return 0;
+            return allocation.Provide(array, storage);
         }
         catch (Exception e)
         {
-            state.Failure = ExceptionDispatchInfo.Capture(e);
-            return 1;
+            return allocation.Refuse(e);
         }
     }
 }

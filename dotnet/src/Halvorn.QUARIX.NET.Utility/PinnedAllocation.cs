@@ -1,0 +1,63 @@
+using System;
+using System.Runtime.ExceptionServices;
+using System.Runtime.InteropServices;
+
+namespace Halvorn.QUARIX.NET.Utility;
+
+/// <summary>
+/// One native call in progress that gets its result array from a managed allocator callback: the array
+/// the callback created, its pin, and the exception the callback caught, if any. The call receives
+/// <see cref="Context"/> and hands it to the callback, which finds the state again with <see cref="Of"/>.
+/// </summary>
+/// <remarks>Disposing frees the pin and the context; <see cref="Result"/> and <see cref="Failure"/> stay.</remarks>
+internal sealed unsafe class PinnedAllocation : IDisposable
+{
+    private GCHandle _context;
+    private GCHandle _pin;
+
+    internal PinnedAllocation() => _context = GCHandle.Alloc(this);
+
+    /// <summary>The allocator's context for the native call.</summary>
+    internal nint Context => GCHandle.ToIntPtr(_context);
+
+    /// <summary>The created array, or null when the allocator has not been called.</summary>
+    internal Array? Result { get; private set; }
+
+    /// <summary>What made the allocator refuse, or null.</summary>
+    internal ExceptionDispatchInfo? Failure { get; private set; }
+
+    /// <summary>The state behind the context that the native side hands to the allocator.</summary>
+    internal static PinnedAllocation Of(nint context) => (PinnedAllocation)GCHandle.FromIntPtr(context).Target!;
+
+    /// <summary>
+    /// Keeps the array as the result, pins it and hands out its first element through
+    /// <paramref name="storage"/> (nothing for an empty array). Returns 0, the allocator's success.
+    /// </summary>
+    internal int Provide(Array array, void** storage)
+    {
+        Result = array;
+        if (array.Length != 0)
+        {
+            _pin = GCHandle.Alloc(array, GCHandleType.Pinned);
+            *storage = (void*)_pin.AddrOfPinnedObject();
+        }
+        return 0;
+    }
+
+    /// <summary>Keeps what the allocator caught, to be rethrown after the native call. Returns 1, the
+    /// allocator's refusal.</summary>
+    internal int Refuse(Exception e)
+    {
+        Failure = ExceptionDispatchInfo.Capture(e);
+        return 1;
+    }
+
+    /// <summary>Frees the pin, if any, and the context.</summary>
+    public void Dispose()
+    {
+        if (_pin.IsAllocated)
+            _pin.Free();
+        if (_context.IsAllocated)
+            _context.Free();
+    }
+}
