@@ -20,12 +20,6 @@
 namespace qclqcrrt79::detail {
 namespace {
 
-struct alignas(std::max_align_t) BlockHeader {
-    size_t size;      // bytes requested; 0 once released
-    size_t capacity;  // bytes allocated after the header
-};
-
-constexpr size_t kHeaderSize = sizeof(BlockHeader);
 constexpr size_t kMaxBlockBytes = std::numeric_limits<size_t>::max() - kHeaderSize;
 constexpr unsigned char kPoisonByte = 0xDB;
 
@@ -34,11 +28,6 @@ std::atomic<int64_t> g_allocationPointBase{0};
 // Allocation points to pass before the injected failure; -1 when none is planned.
 std::atomic<int64_t> g_failCountdown{-1};
 std::atomic<bool> g_movingRealloc{false};
-
-BlockHeader* headerOf(void* block) noexcept
-{
-    return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - kHeaderSize);
-}
 
 void* userPointer(BlockHeader* header) noexcept
 {
@@ -127,28 +116,6 @@ void releaseBlock(ThreadState& state, void* block) noexcept
     if (!kept)
         std::free(header);
     state.add(Counter::Blocks, -1);
-}
-
-bool retainSmallBlock(ThreadState& state, void* block) noexcept
-{
-    if (block == nullptr)
-        return false;
-    BlockHeader* header = headerOf(block);
-    if (header->capacity != kSmallBlockBytes)
-        return false;
-    if (header->size == 0)
-        fatal("a block of the allocator was freed twice");
-    header->size = 0;
-    state.add(Counter::Blocks, -1);
-    return true;
-}
-
-void reviveSmallBlock(ThreadState& state, void* block, size_t bytes) noexcept
-{
-    BlockHeader* header = headerOf(block);
-    std::memset(block, 0, kSmallBlockBytes);
-    header->size = std::max<size_t>(bytes, 1);
-    state.add(Counter::Blocks, 1);
 }
 
 bool reachAllocationPoint(ThreadState& state) noexcept

@@ -44,9 +44,12 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
 void discard(ThreadState& state, qxArray_tag* array) noexcept
 {
     // Null buffers are common (dense and real arrays): no call for them.
-    for (void* buffer : {array->pi, static_cast<void*>(array->ir), static_cast<void*>(array->jc)})
-        if (buffer != nullptr)
-            releaseBlock(state, buffer);
+    if (array->pi != nullptr)
+        releaseBlock(state, array->pi);
+    if (array->ir != nullptr)
+        releaseBlock(state, array->ir);
+    if (array->jc != nullptr)
+        releaseBlock(state, array->jc);
     array->live = false;
     if (!state.shared && !array->sparse && !state.smallArrays.full() &&
         retainSmallBlock(state, array->pr)) {

@@ -151,6 +151,20 @@ int64_t counterTotal(Counter counter) noexcept;
 // Blocks of up to this many bytes are all made with this capacity and cached.
 inline constexpr size_t kSmallBlockBytes = 16;
 
+// The header before every block of the allocator; it keeps the user pointer
+// aligned for any scalar type.
+struct alignas(std::max_align_t) BlockHeader {
+    size_t size;      // bytes requested; 0 once released
+    size_t capacity;  // bytes allocated after the header
+};
+
+inline constexpr size_t kHeaderSize = sizeof(BlockHeader);
+
+inline BlockHeader* headerOf(void* block) noexcept
+{
+    return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - kHeaderSize);
+}
+
 // A zero-filled block of the byte count (0 is treated as 1); null on failure.
 void* allocateBlock(ThreadState& state, size_t bytes) noexcept;
 // Releases a block of this allocator; accepts null.
@@ -158,10 +172,28 @@ void releaseBlock(ThreadState& state, void* block) noexcept;
 // Releases a small block (capacity kSmallBlockBytes) without freeing it, to
 // stay attached to a cached array, and answers true; any other block, or
 // null, is left as it is and gives false.
-bool retainSmallBlock(ThreadState& state, void* block) noexcept;
+inline bool retainSmallBlock(ThreadState& state, void* block) noexcept
+{
+    if (block == nullptr)
+        return false;
+    BlockHeader* header = headerOf(block);
+    if (header->capacity != kSmallBlockBytes)
+        return false;
+    if (header->size == 0)
+        fatal("a block of the allocator was freed twice");
+    header->size = 0;
+    state.add(Counter::Blocks, -1);
+    return true;
+}
+
 // Makes a block released by retainSmallBlock live again, zero-filled, for
 // `bytes` (at most kSmallBlockBytes).
-void reviveSmallBlock(ThreadState& state, void* block, size_t bytes) noexcept;
+inline void reviveSmallBlock(ThreadState& state, void* block, size_t bytes) noexcept
+{
+    __builtin_memset(block, 0, kSmallBlockBytes);
+    headerOf(block)->size = bytes > 0 ? bytes : 1;
+    state.add(Counter::Blocks, 1);
+}
 
 // Reaches one allocation point: counts it and answers true when an injected
 // failure fires at it.
