@@ -86,7 +86,8 @@ def load_dotnet(directory, reads, inserts):
 
 def callgrind_profile(path, ops):
     """Instructions per operation by layer of the code, from a callgrind run of one iteration."""
-    text = subprocess.run(["callgrind_annotate", "--inclusive=no", path], capture_output=True, text=True).stdout
+    text = subprocess.run(["callgrind_annotate", "--auto=no", "--threshold=100", path],
+                          capture_output=True, text=True).stdout
     layers, total = {}, 0
     for line in text.splitlines():
         m = re.match(r"\s*([\d,]+) \([ \d.]+%\)\s+(\S.*)", line)
@@ -97,17 +98,24 @@ def callgrind_profile(path, ops):
         if "PROGRAM TOTALS" in where:
             total = ir
             continue
-        if "/runtime/" in where:
-            layer = "runtime (create, destroy, getters)"
-        elif "/utility/" in where:
+        source, _, function = where.partition(":")
+        lifecycle = re.search(r"qxCreateNumericMatrix|qxDestroyArray|discard|newRecord|SmallArray|SmallBlock|"
+                              r"allocateBlock|releaseBlock|reachAllocationPoint|finish|buildDense", function)
+        if (re.search(r"(^|/)runtime/", source) or "qx" in function) and lifecycle:
+            layer = "runtime: create and destroy the result"
+        elif re.search(r"(^|/)runtime/", source):
+            layer = "runtime: getters (checks, view binding)"
+        elif re.search(r"(^|/)utility/", source):
             layer = "utility (checks, dispatch, index vector)"
-        elif "HVSparseMatrixImpl.h" in where or "HVSparseMatrix.h" in where:
+        elif re.search(r"(^|/)sparse/include/hvsparse/HVSparseMatrix", source):
             layer = "engine view (binding, lookup)"
-        elif "stl_algobase.h" in where or "stl_algo.h" in where or "SparseCore" in where:
+        elif re.search(r"stl_algobase|stl_algo\.h|stl_iterator_base|SparseCore|SparseCompressedBase|CompressedStorage", source):
             layer = "binary search"
-        elif "malloc" in where or "free" in where:
+        elif "malloc" in source or re.match(r"\s*(_int_)?(malloc|free)\b", function):
             layer = "malloc/free"
-        elif "/bench/" in where:
+        elif "qx" in function or "qclqcrrt79" in function:
+            layer = "runtime: getters (checks, view binding)"
+        elif re.search(r"(^|/)bench/", source) or "hvbench" in function:
             layer = "benchmark loop"
         else:
             layer = "other"
@@ -259,7 +267,7 @@ def main():
 
     # --- profiles ---
     profiles = {}
-    for subject in ["HV.getElement", "Floor.searchPlusAlloc", "Eigen.coeff"]:
+    for subject in ["HV.getElement", "HV.engineViewGet", "Floor.searchPlusAlloc", "Eigen.coeff"]:
         path = os.path.join(results, f"callgrind.W1.{subject}.out")
         if os.path.exists(path):
             profiles[subject] = callgrind_profile(path, 10000)
@@ -449,30 +457,43 @@ def explain(rows, absolute, profiles, N, D, S, main_shape, elements_of):
         for name in layer_names:
             lines.append(f"| {name} | " + " | ".join(fmt(p[1].get(name, 0)) for p in profiles.values()) + " |")
         lines.append("| **total** | " + " | ".join(f"**{fmt(p[0])}**" for p in profiles.values()) + " |")
-        hv = profiles.get("HV.getElement", (0, {}))[0]
+        hv, hv_layers = profiles.get("HV.getElement", (0, {}))
         floor = profiles.get("Floor.searchPlusAlloc", (0, {}))[0]
+        view = profiles.get("HV.engineViewGet", (0, {}))[0]
+
+        def part(name):
+            return fmt(hv_layers.get(name, 0))
+
         lines += ["", f"A read at this size is three dependent cache misses (column start, row slice, value), the same "
                   f"for every subject. What separates them is how many reads' misses the core can overlap: the floor "
                   f"runs about {fmt(floor)} instructions per read and Eigen's `coeff` about "
                   f"{fmt(profiles.get('Eigen.coeff', (0, {}))[0])}, so several reads are in flight at once; the "
-                  f"project's read runs about {fmt(hv)}, which fills the reorder window with one read's work, and "
-                  f"the misses of consecutive reads overlap far less. The engine's lookup itself is cheap (the view "
-                  f"alone, binding included, costs {cell(N('W1Read/real/HV.engineViewGet'))} ns against "
-                  f"{cell(N('W1Read/real/Floor.searchPlusAlloc'))} ns for the floor). The result array was the "
-                  f"runtime's part: creating and destroying a 1-by-1 array took 33 ns (about 260 instructions) and "
-                  f"now takes 21 ns (about 190), through a per-thread cache of small arrays kept whole (record and "
-                  f"data block) that keeps one allocation point per creation and exact live counts. The rest is the "
-                  f"utility layer's fixed work per call: the sparse-target and class checks, the index vector's "
-                  f"conversion and range check, and the view's eight binding calls into the runtime library, each "
-                  f"an exported call. Meeting 1.2 × the floor needs that path to shed about two thirds of its "
-                  f"instructions, in code outside the runtime (utility/ and the view's binding)."]
+                  f"project's read runs about {fmt(hv)}, and the misses of consecutive reads overlap far less (an "
+                  f"inference: this virtual machine exposes no hardware counters; the instruction counts are "
+                  f"measured, and the times follow them). Of the {fmt(hv)}: creating and destroying the 1-by-1 "
+                  f"result in the runtime {part('runtime: create and destroy the result')} (a create/destroy pair "
+                  f"took 33 ns and about 260 instructions before this work, 18 ns and about 165 after: a per-thread "
+                  f"cache of small arrays kept whole, record and data block, with one allocation point per creation "
+                  f"and exact live counts kept); the runtime getters that the checks and the view's binding call "
+                  f"{part('runtime: getters (checks, view binding)')} (twelve exported calls per read: the sparse "
+                  f"test, the class, eight for binding the view, two for the result's data); the utility layer's "
+                  f"own code {part('utility (checks, dispatch, index vector)')} (target and class checks, the "
+                  f"index vector's conversion and range check, the dispatch); the view's binding and lookup "
+                  f"{part('engine view (binding, lookup)')} and the search itself {part('binary search')}. "
+                  + (f"The engine alone (a view bound per read, then `get`, no result array) runs {fmt(view)} "
+                     f"instructions and {cell(N('W1Read/real/HV.engineViewGet'))} ns. " if view else "")
+                  + "Meeting 1.2 × the floor needs the read path to lose about two thirds of its instructions; "
+                  "what is left after the runtime's share is the fixed work of the utility layer and of binding a "
+                  "view through eight exported calls, in code outside the runtime."]
         texts.append("\n".join(lines))
 
     texts.append(f"**W1 read, .NET** ({verdict.get('w1-dotnet', '?')}). Math.NET's `At` is a managed binary search "
-                 f"with no allocation ({cell(D('W1Read/MathNetAtReal'))} ns); `Get(indices, true)` pays the native "
-                 f"read above ({cell(N('W1Read/real/HV.getElement'))} ns), a P/Invoke with a pinned index vector, "
-                 f"and the caller's two calls to read and destroy the result "
-                 f"({cell(D('W1Read/HVGetReal'))} ns in all). The gap is the native read path's, see above.")
+                 f"with no allocation ({cell(D('W1Read/MathNetAtReal'))} ns). `Get(indices, true)` "
+                 f"({cell(D('W1Read/HVGetReal'))} ns) runs the native read path above, plus a P/Invoke with a pinned "
+                 f"index vector and the caller's two calls to read and destroy the result; most of what "
+                 f"separates it from Math.NET is that path's instruction count (the native figure, "
+                 f"{cell(N('W1Read/real/HV.getElement'))} ns, was taken at another moment of the run on a busy "
+                 f"machine, hence its wider range).")
 
     texts.append(f"**W2 insert** (floor: {verdict.get('w2-floor', '?')}; Eigen: {verdict.get('w2-eigen', '?')}; "
                  f"Math.NET: {verdict.get('w2-dotnet', '?')}). An insertion is dominated by the two block moves of "
@@ -481,17 +502,21 @@ def explain(rows, absolute, profiles, N, D, S, main_shape, elements_of):
                  f"would past 5 % of the positions. Eigen's `insert` on a compressed matrix first turns it back into "
                  f"the uncompressed form (reserving room in every column, a full copy) and `makeCompressed()` copies "
                  f"everything again: two full passes per insertion instead of moving the tail once. Math.NET's "
-                 f"`At(i, j, v)` moves the tail the same way but grows its arrays by small steps.")
+                 f"`At(i, j, v)` does the same kind of tail move in managed code, on row-compressed storage.")
 
     walk = N(f"W3Export/{main_shape}/HV.toArray.touched")
     texts.append(f"**W3 walk** ({verdict.get('w3-walk', '?')}). The dense walk used to compare, for every column of "
                  f"every row, the row at the column's cursor, a pointer into the row-index buffer: one load from a "
                  f"different cache line per column, about 2.5 ns per element (perf: the loop stalled on that load). "
                  f"Each cursor now carries the row stored at it in the same 8 bytes (offset and row instead of a "
-                 f"pointer), so a step reads one sequential entry; walks of 8 MiB or more write with streaming "
-                 f"stores, since nothing of such an array is still cached when the walk ends. Touched memory, "
-                 f"{main_shape}: {cell(walk.scaled(1) if walk else None)} ns per element, against "
-                 f"{cell(N(f'W3Export/{main_shape}/Floor.touchedWriteOnce'))} ns for writing every element once.")
+                 f"pointer), so a step reads one sequential entry. Walks of 8 MiB or more into memory in use write "
+                 f"16 bytes at a time with streaming stores, since nothing of such an array is still cached when the "
+                 f"walk ends; into pages not yet touched (checked once, at the first row) they store plainly, since "
+                 f"each page is zeroed into the cache by its first write and a streaming store would evict it again. "
+                 f"Touched memory, {main_shape}: {cell(walk)} ns per element, against "
+                 f"{cell(N(f'W3Export/{main_shape}/Floor.touchedWriteOnce'))} ns for writing every element once "
+                 f"(memset). At 1000 × 1000 (8 MB, plain stores, partly cached) the walk's per-column test costs "
+                 f"more than Eigen's zero-fill and scatter.")
 
     first = D(f"W3ExportFirst/{main_shape}/HVToArray")
     floor_first = D(f"W3ExportFirst/{main_shape}/FloorNewArray")
