@@ -498,8 +498,8 @@ def explain(rows, absolute, profiles, N, D, S, main_shape, elements_of):
     texts.append(f"**W2 insert** (floor: {verdict.get('w2-floor', '?')}; Eigen: {verdict.get('w2-eigen', '?')}; "
                  f"Math.NET: {verdict.get('w2-dotnet', '?')}). An insertion is dominated by the two block moves of "
                  f"the tail (row indices and values, about 6 bytes × half the stored count on average), which the "
-                 f"project does exactly as the floor does; its growth policy reallocates fewer times than doubling "
-                 f"would past 5 % of the positions. Eigen's `insert` on a compressed matrix first turns it back into "
+                 f"project does exactly as the floor does; here its growth policy reallocates a little less often "
+                 f"than the floor's doubling (12 growths against 13). Eigen's `insert` on a compressed matrix first turns it back into "
                  f"the uncompressed form (reserving room in every column, a full copy) and `makeCompressed()` copies "
                  f"everything again: two full passes per insertion instead of moving the tail once. Math.NET's "
                  f"`At(i, j, v)` does the same kind of tail move in managed code, on row-compressed storage.")
