@@ -7,7 +7,7 @@
 // every insertion (the same contract) and in its recommended form (reserve
 // per column, insert, one makeCompressed() at the end).
 //
-// W2b (batch insert of many elements in one call) will sit beside these.
+// W2b, the same elements written in one call, is in BatchInsertBenchmarks.cpp.
 #include <cstdlib>
 #include <cstring>
 #include <set>

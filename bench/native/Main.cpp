@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     sizes.singleIteration = singleIteration;
     hvbench::registerReadBenchmarks(sizes);
     hvbench::registerInsertBenchmarks(sizes);
+    hvbench::registerBatchInsertBenchmarks(sizes);
     hvbench::registerExportBenchmarks(sizes);
 
     benchmark::Initialize(&count, args.data());
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("w2_fingerprint", std::to_string(hvbench::insertFingerprint(sizes)));
     benchmark::AddCustomContext("w3_fingerprint", std::to_string(hvbench::exportFingerprint(sizes)));
     for (const auto& [key, value] : hvbench::insertFacts(sizes))
+        benchmark::AddCustomContext(key, value);
+    for (const auto& [key, value] : hvbench::batchInsertFacts(sizes))
         benchmark::AddCustomContext(key, value);
 
     benchmark::RunSpecifiedBenchmarks();
