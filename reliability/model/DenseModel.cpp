@@ -142,10 +142,10 @@ std::optional<Scalar> DenseModel::writeValue(const Operation& op) const
                 return Scalar{m_classId, m_complex, m_real[p], m_imag[p]};
         return std::nullopt;
     }
-    const ValueArraySpec spec = valueArraySpec(op.value, m_classId);
-    if (!spec.present || spec.elementSize < m_elementSize || !spec.storesElement)
+    const ValueArrayRecipe recipe = valueArrayRecipe(op.value, m_classId);
+    if (!recipe.present || recipe.elementSize < m_elementSize || !recipe.storesElement)
         return std::nullopt;
-    return Scalar{spec.classId, spec.complex, maskTo(op.valueReal, m_elementSize), maskTo(op.valueImag, m_elementSize)};
+    return Scalar{recipe.classId, recipe.complex, maskTo(op.valueReal, m_elementSize), maskTo(op.valueImag, m_elementSize)};
 }
 
 void DenseModel::readPart(const Operation& op, bool real, Allocations& allocations, Expected& expected) const

@@ -102,35 +102,35 @@ std::string hex(Bits bits)
 // The value array of a write, owned for the length of one call.
 class ValueArray {
 public:
-    ValueArray(const Operation& op, qxArray_tag* target, qxClassID targetClass) : m_spec(valueArraySpec(op.value, targetClass))
+    ValueArray(const Operation& op, qxArray_tag* target, qxClassID targetClass) : m_recipe(valueArrayRecipe(op.value, targetClass))
     {
         if (op.value == ValueKind::Target) {
             m_array = target;
             m_owned = false;
             return;
         }
-        if (!m_spec.present)
+        if (!m_recipe.present)
             return;
-        if (m_spec.sparse) {
-            m_array = qxCreateSparseMatrix(m_spec.rows, m_spec.columns, 2, m_spec.classId, qxREAL);
-            if (m_array != nullptr && m_spec.storesElement) {
+        if (m_recipe.sparse) {
+            m_array = qxCreateSparseMatrix(m_recipe.rows, m_recipe.columns, 2, m_recipe.classId, qxREAL);
+            if (m_array != nullptr && m_recipe.storesElement) {
                 // One element at (1, 0): jc = {0, 1, 1}.
                 qxGetIr_730_proxy(m_array)[0] = 1;
                 qxGetJc_730_proxy(m_array)[1] = 1;
                 qxGetJc_730_proxy(m_array)[2] = 1;
             }
         } else {
-            m_array = qxCreateNumericMatrix_730_proxy(m_spec.rows, m_spec.columns, m_spec.classId,
-                                                      m_spec.complex ? qxCOMPLEX : qxREAL);
+            m_array = qxCreateNumericMatrix_730_proxy(m_recipe.rows, m_recipe.columns, m_recipe.classId,
+                                                      m_recipe.complex ? qxCOMPLEX : qxREAL);
         }
         if (m_array == nullptr)
             throw std::runtime_error("the runtime could not create a value array");
-        if (m_spec.storesElement) {
-            m_real = maskTo(op.valueReal, m_spec.elementSize);
-            writeBits(qxGetData_proxy(m_array), m_real, m_spec.elementSize);
-            if (m_spec.complex) {
-                m_imag = maskTo(op.valueImag, m_spec.elementSize);
-                writeBits(qxGetImagData_proxy(m_array), m_imag, m_spec.elementSize);
+        if (m_recipe.storesElement) {
+            m_real = maskTo(op.valueReal, m_recipe.elementSize);
+            writeBits(qxGetData_proxy(m_array), m_real, m_recipe.elementSize);
+            if (m_recipe.complex) {
+                m_imag = maskTo(op.valueImag, m_recipe.elementSize);
+                writeBits(qxGetImagData_proxy(m_array), m_imag, m_recipe.elementSize);
             }
         }
     }
@@ -149,19 +149,19 @@ public:
     // The value array is never changed by a write, its imaginary part included.
     std::optional<std::string> changed() const
     {
-        if (!m_owned || m_array == nullptr || !m_spec.storesElement)
+        if (!m_owned || m_array == nullptr || !m_recipe.storesElement)
             return std::nullopt;
-        if (qxIsComplex_proxy(m_array) != m_spec.complex)
+        if (qxIsComplex_proxy(m_array) != m_recipe.complex)
             return "the value array's complexity changed";
-        if (readBits(qxGetData_proxy(m_array), 0, m_spec.elementSize) != m_real)
+        if (readBits(qxGetData_proxy(m_array), 0, m_recipe.elementSize) != m_real)
             return "the value array's real part changed";
-        if (m_spec.complex && readBits(qxGetImagData_proxy(m_array), 0, m_spec.elementSize) != m_imag)
+        if (m_recipe.complex && readBits(qxGetImagData_proxy(m_array), 0, m_recipe.elementSize) != m_imag)
             return "the value array's imaginary part changed";
         return std::nullopt;
     }
 
 private:
-    ValueArraySpec m_spec;
+    ValueArrayRecipe m_recipe;
     qxArray_tag* m_array = nullptr;
     bool m_owned = true;
     Bits m_real = 0;

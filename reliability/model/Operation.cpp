@@ -49,47 +49,47 @@ const char* valueName(ValueKind kind)
 
 } // namespace
 
-ValueArraySpec valueArraySpec(ValueKind kind, qxClassID targetClass)
+ValueArrayRecipe valueArrayRecipe(ValueKind kind, qxClassID targetClass)
 {
     const std::uint32_t width = qxClassElementSize(targetClass);
-    ValueArraySpec spec;
-    spec.classId = targetClass;
+    ValueArrayRecipe recipe;
+    recipe.classId = targetClass;
     switch (kind) {
     case ValueKind::SameClass:
         break;
     case ValueKind::SameClassComplex:
-        spec.complex = true;
+        recipe.complex = true;
         break;
     case ValueKind::Wider:
-        spec.classId = targetClass == qxINT64_CLASS ? qxDOUBLE_CLASS : qxINT64_CLASS;
+        recipe.classId = targetClass == qxINT64_CLASS ? qxDOUBLE_CLASS : qxINT64_CLASS;
         break;
     case ValueKind::SparseStored:
-        spec.sparse = true;
-        spec.rows = spec.columns = 2;
+        recipe.sparse = true;
+        recipe.rows = recipe.columns = 2;
         break;
     case ValueKind::Target:
-        spec.present = false; // not a separate array
+        recipe.present = false; // not a separate array
         break;
     case ValueKind::Null:
-        spec.present = false;
-        spec.storesElement = false;
+        recipe.present = false;
+        recipe.storesElement = false;
         break;
     case ValueKind::Narrower:
-        spec.classId = narrowerClass(width);
+        recipe.classId = narrowerClass(width);
         break;
     case ValueKind::EmptyDense:
-        spec.rows = 0;
-        spec.columns = 3;
-        spec.storesElement = false;
+        recipe.rows = 0;
+        recipe.columns = 3;
+        recipe.storesElement = false;
         break;
     case ValueKind::EmptySparse:
-        spec.sparse = true;
-        spec.rows = spec.columns = 2;
-        spec.storesElement = false;
+        recipe.sparse = true;
+        recipe.rows = recipe.columns = 2;
+        recipe.storesElement = false;
         break;
     }
-    spec.elementSize = qxClassElementSize(spec.classId);
-    return spec;
+    recipe.elementSize = qxClassElementSize(recipe.classId);
+    return recipe;
 }
 
 bool isWrite(OperationKind kind) { return kind == OperationKind::SetPart || kind == OperationKind::SetWhole; }

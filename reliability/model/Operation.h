@@ -59,7 +59,7 @@ struct Operation {
 
 // The shape of the value array a ValueKind stands for, for a target of
 // targetClass.
-struct ValueArraySpec {
+struct ValueArrayRecipe {
     bool present = true;
     qxClassID classId = qxDOUBLE_CLASS;
     bool complex = false;
@@ -70,7 +70,7 @@ struct ValueArraySpec {
     std::uint32_t elementSize = 8;
 };
 
-ValueArraySpec valueArraySpec(ValueKind kind, qxClassID targetClass);
+ValueArrayRecipe valueArrayRecipe(ValueKind kind, qxClassID targetClass);
 
 bool isWrite(OperationKind kind);
 bool isRead(OperationKind kind);

@@ -27,9 +27,9 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
         foreach (int c in ClassCodes.Numeric)
         {
             string name = ClassCodes.Name(c);
-            ValueSpec real = ValueSpec.Dense(c, Fixtures.Bytes(c, 0x77));
-            ValueSpec complex = ValueSpec.Dense(c, Fixtures.Bytes(c, 0x77), Fixtures.Bytes(c, 0x79));
-            void Add(string what, bool complexTarget, uint capacity, Call call, int[]? at, ValueSpec? value, int points)
+            ValueRecipe real = ValueRecipe.Dense(c, Fixtures.Bytes(c, 0x77));
+            ValueRecipe complex = ValueRecipe.Dense(c, Fixtures.Bytes(c, 0x77), Fixtures.Bytes(c, 0x79));
+            void Add(string what, bool complexTarget, uint capacity, Call call, int[]? at, ValueRecipe? value, int points)
                 => paths.Add($"{name}: {what}", new Path(Fixtures.FourByFive(c, complexTarget, capacity), new Operation(call, at, value), points));
 
             Add("insertion with room", false, 6, Call.SetReal, unstored, real, 0);
@@ -40,14 +40,14 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
             Add("first imaginary part, inserted element with growth", false, 5, Call.SetImag, unstored, real, 3);
             Add("whole write's temporary, stored element", true, 5, Call.SetWhole, stored, complex, 1);
             Add("whole write's temporary, inserted element with growth", true, 5, Call.SetWhole, unstored, complex, 4);
-            Add("whole write's temporary, the target as its own value array", true, 5, Call.SetWhole, unstored, ValueSpec.Target, 4);
+            Add("whole write's temporary, the target as its own value array", true, 5, Call.SetWhole, unstored, ValueRecipe.Target, 4);
             Add("read of the real part", true, 5, Call.GetReal, stored, null, 1);
             Add("read of the imaginary part", true, 5, Call.GetImag, stored, null, 1);
             Add("whole read, real array", false, 5, Call.GetWhole, stored, null, 1);
             Add("whole read, complex array", true, 5, Call.GetWhole, unstored, null, 3);
             Add("export", true, 5, Call.ToArrayImag, null, null, 0);
         }
-        ValueSpec logical = ValueSpec.Dense(3, [0x05]);
+        ValueRecipe logical = ValueRecipe.Dense(3, [0x05]);
         paths.Add("Logical: insertion with growth, real array",
                   new Path(Fixtures.FourByFive(3, false), new Operation(Call.SetWhole, unstored, logical), 2));
         paths.Add("Logical: insertion with growth, complex array",
@@ -72,7 +72,7 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
             DenseModel model = p.Start.Clone();
             using QxArray target = Harness.Build(model);
             ValueInfo? info = p.Op.Value?.Info(model);
-            using QxArray? value = p.Op.Value is { } spec ? Harness.BuildValue(spec) : null;
+            using QxArray? value = p.Op.Value is { } recipe ? Harness.BuildValue(recipe) : null;
             ArraySnapshot before = ArraySnapshot.Of(target);
             long arrays = QxDiagnostics.LiveArrayCount, blocks = QxDiagnostics.LiveBlockCount;
 
@@ -127,7 +127,7 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
         DenseModel model = p.Start.Clone();
         using QxArray target = Harness.Build(model);
         ValueInfo? info = p.Op.Value?.Info(model);
-        using QxArray? value = p.Op.Value is { } spec ? Harness.BuildValue(spec) : null;
+        using QxArray? value = p.Op.Value is { } recipe ? Harness.BuildValue(recipe) : null;
         QxDiagnostics.ResetAllocationPointCount();
         object? result = Harness.Invoke(new HVSparseMatrixUtil(target.Handle), p.Op, Harness.ValueHandle(p.Op, target, value));
         var points = (int)QxDiagnostics.AllocationPointCount;

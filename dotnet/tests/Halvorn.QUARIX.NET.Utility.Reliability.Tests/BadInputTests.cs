@@ -69,7 +69,7 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
             => table.Add(new(name, new Row(target, op, result, error)));
         Func<DenseModel> Fixture(int code, bool complex) => () => Fixtures.ThreeByFour(code, complex);
         Func<DenseModel> Empty(int code, bool complex) => () => new DenseModel(code, 3, 4, complex, 5);
-        ValueSpec Same(int code) => ValueSpec.Dense(code, Fixtures.Bytes(code, 0x77), Fixtures.Bytes(code, 0x79));
+        ValueRecipe Same(int code) => ValueRecipe.Dense(code, Fixtures.Bytes(code, 0x77), Fixtures.Bytes(code, 0x79));
         var doubleComplex = Fixture(6, true);
         var logical = Fixture(3, false);
 
@@ -84,7 +84,7 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
                 Add($"target {what}, valid arguments: {Show(call)}", doubleComplex,
                     new Operation(call, Valid, Same(6), use), Expect.Throws, new ArgumentException(message));
                 Add($"target {what}, null index vector and value array: {Show(call)}", doubleComplex,
-                    new Operation(call, null, ValueSpec.Null, use), Expect.Throws, new ArgumentException(message));
+                    new Operation(call, null, ValueRecipe.Null, use), Expect.Throws, new ArgumentException(message));
             }
 
         // A class without an instance: no result or no effect; neither the indices nor the value array is read.
@@ -92,48 +92,48 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
             foreach (bool complex in new[] { false, true })
                 foreach (Call call in Operation.All)
                     Add($"{ClassCodes.Name(code)} {(complex ? "complex" : "real")}, null index vector and value array: {Show(call)}",
-                        Fixture(code, complex), new Operation(call, null, ValueSpec.Null), NoResult(call));
+                        Fixture(code, complex), new Operation(call, null, ValueRecipe.Null), NoResult(call));
         foreach (bool complex in new[] { false, true })
             foreach (Call call in new[] { Call.GetReal, Call.GetImag, Call.SetReal, Call.SetImag, Call.ToArrayReal, Call.ToArrayImag })
                 Add($"Logical {(complex ? "complex" : "real")}, null index vector and value array: {Show(call)}",
-                    Fixture(3, complex), new Operation(call, null, ValueSpec.Null), NoResult(call));
+                    Fixture(3, complex), new Operation(call, null, ValueRecipe.Null), NoResult(call));
         foreach (int code in ClassCodes.Numeric)
             foreach (bool complex in new[] { false, true })
                 Add($"{ClassCodes.Name(code)} {(complex ? "complex" : "real")}: ToArray()", Fixture(code, complex),
                     new Operation(Call.ToArrayLogical, null), Expect.Null);
 
         // The value array, before the index vector is read.
-        (ValueSpec Value, string What, string Fault)[] doubleValues =
+        (ValueRecipe Value, string What, string Fault)[] doubleValues =
         [
-            (ValueSpec.Null, "null handle", "handle is null."),
-            (ValueSpec.Dense(6, [], null, 0, 1), "dense 0x1", "has no element."),
-            (ValueSpec.Dense(6, [], null, 1, 0), "dense 1x0", "has no element."),
-            (ValueSpec.Dense(6, [], [], 0, 1), "complex dense 0x1", "has no element."),
-            (ValueSpec.Sparse(6, null), "sparse storing nothing", "is sparse and stores no element."),
-            (ValueSpec.Dense(7, Fixtures.Bytes(7, 0x77)), "Single", "holds elements of 4 byte(s); the target needs 8."),
-            (ValueSpec.Dense(10, Fixtures.Bytes(10, 0x77)), "Int16", "holds elements of 2 byte(s); the target needs 8."),
-            (ValueSpec.Dense(9, [0x77], [0x79]), "complex UInt8", "holds elements of 1 byte(s); the target needs 8."),
+            (ValueRecipe.Null, "null handle", "handle is null."),
+            (ValueRecipe.Dense(6, [], null, 0, 1), "dense 0x1", "has no element."),
+            (ValueRecipe.Dense(6, [], null, 1, 0), "dense 1x0", "has no element."),
+            (ValueRecipe.Dense(6, [], [], 0, 1), "complex dense 0x1", "has no element."),
+            (ValueRecipe.Sparse(6, null), "sparse storing nothing", "is sparse and stores no element."),
+            (ValueRecipe.Dense(7, Fixtures.Bytes(7, 0x77)), "Single", "holds elements of 4 byte(s); the target needs 8."),
+            (ValueRecipe.Dense(10, Fixtures.Bytes(10, 0x77)), "Int16", "holds elements of 2 byte(s); the target needs 8."),
+            (ValueRecipe.Dense(9, [0x77], [0x79]), "complex UInt8", "holds elements of 1 byte(s); the target needs 8."),
         ];
         foreach (Call call in Operation.Writes)
-            foreach ((ValueSpec value, string what, string fault) in doubleValues)
+            foreach ((ValueRecipe value, string what, string fault) in doubleValues)
                 Add($"Double complex, value array {what}: {Show(call)}", doubleComplex, new Operation(call, Valid, value),
                     Expect.Throws, ValueFault(fault));
         Add("Int32 real, value array Int16: Set(i, true, v)", Fixture(12, false),
-            new Operation(Call.SetReal, Valid, ValueSpec.Dense(10, [1, 2])), Expect.Throws,
+            new Operation(Call.SetReal, Valid, ValueRecipe.Dense(10, [1, 2])), Expect.Throws,
             ValueFault("holds elements of 2 byte(s); the target needs 4."));
         Add("Int16 complex, value array UInt8: Set(i, v)", Fixture(10, true),
-            new Operation(Call.SetWhole, Valid, ValueSpec.Dense(9, [1], [2])), Expect.Throws,
+            new Operation(Call.SetWhole, Valid, ValueRecipe.Dense(9, [1], [2])), Expect.Throws,
             ValueFault("holds elements of 1 byte(s); the target needs 2."));
         Add("Single real, value array Int16: Set(i, false, v)", Fixture(7, false),
-            new Operation(Call.SetImag, Valid, ValueSpec.Dense(10, [1, 2])), Expect.Throws,
+            new Operation(Call.SetImag, Valid, ValueRecipe.Dense(10, [1, 2])), Expect.Throws,
             ValueFault("holds elements of 2 byte(s); the target needs 4."));
-        foreach ((ValueSpec value, string what, string fault) in doubleValues.Take(5))
+        foreach ((ValueRecipe value, string what, string fault) in doubleValues.Take(5))
             Add($"Logical real, value array {what}: Set(i, v)", logical,
                 new Operation(Call.SetWhole, Valid, value with { ClassCode = value.ClassCode == 0 ? 0 : 3 }), Expect.Throws,
                 ValueFault(fault));
         foreach ((int code, bool complex, Call call) in new[] { (6, false, Call.SetReal), (6, true, Call.SetWhole), (3, false, Call.SetWhole) })
             Add($"{ClassCodes.Name(code)} {(complex ? "complex" : "real")} storing nothing, as its own value array: {Show(call)}",
-                Empty(code, complex), new Operation(call, Valid, ValueSpec.Target), Expect.Throws,
+                Empty(code, complex), new Operation(call, Valid, ValueRecipe.Target), Expect.Throws,
                 ValueFault("is sparse and stores no element."));
 
         // The index vector, then the range (row first).
@@ -162,21 +162,21 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
                 Add($"Double complex, indices {shown}: {Show(call)}", doubleComplex, new Operation(call, indices, Same(6)),
                     Expect.Throws, error);
             foreach (Call call in new[] { Call.GetWhole, Call.SetWhole })
-                Add($"Logical real, indices {shown}: {Show(call)}", logical, new Operation(call, indices, ValueSpec.Dense(3, [1])),
+                Add($"Logical real, indices {shown}: {Show(call)}", logical, new Operation(call, indices, ValueRecipe.Dense(3, [1])),
                     Expect.Throws, error);
         }
 
         // Several faults at once: the first in the order of checks wins.
         foreach (Call call in Operation.Writes)
             Add($"Double complex, null value array and null index vector: {Show(call)}", doubleComplex,
-                new Operation(call, null, ValueSpec.Null), Expect.Throws, ValueFault("handle is null."));
+                new Operation(call, null, ValueRecipe.Null), Expect.Throws, ValueFault("handle is null."));
         Add("Double complex, narrower complex value array and indices [0, 0]: Set(i, v)", doubleComplex,
-            new Operation(Call.SetWhole, [0, 0], ValueSpec.Dense(12, [1, 0, 0, 0], [2, 0, 0, 0])), Expect.Throws,
+            new Operation(Call.SetWhole, [0, 0], ValueRecipe.Dense(12, [1, 0, 0, 0], [2, 0, 0, 0])), Expect.Throws,
             ValueFault("holds elements of 4 byte(s); the target needs 8."));
         Add("Double real, empty value array and index vector [9]: Set(i, true, v)", Fixture(6, false),
-            new Operation(Call.SetReal, [9], ValueSpec.Dense(6, [], null, 0, 1)), Expect.Throws, ValueFault("has no element."));
+            new Operation(Call.SetReal, [9], ValueRecipe.Dense(6, [], null, 0, 1)), Expect.Throws, ValueFault("has no element."));
         Add("Logical real, null value array and null index vector: Set(i, v)", logical,
-            new Operation(Call.SetWhole, null, ValueSpec.Null), Expect.Throws, ValueFault("handle is null."));
+            new Operation(Call.SetWhole, null, ValueRecipe.Null), Expect.Throws, ValueFault("handle is null."));
         Add("Double complex, index vector [9] too short and out of range: Get(i, true)", doubleComplex,
             new Operation(Call.GetReal, [9]), Expect.Throws, new IndexOutOfRangeException());
         Add("Double complex, index vector [5, 9] with both indices out of range: Set(i, v)", doubleComplex,
@@ -186,7 +186,7 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
         // anything moves), further indices ignored, wider value arrays, sparse and larger value arrays.
         foreach (Call call in Operation.Writes)
             Add($"Double complex, full, as its own value array: {Show(call)}", doubleComplex,
-                new Operation(call, Valid, ValueSpec.Target), Expect.Works);
+                new Operation(call, Valid, ValueRecipe.Target), Expect.Works);
         Add("Double complex, first element at (2, 2), as its own value array inserting before it: Set(i, v)",
             () =>
             {
@@ -195,29 +195,29 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
                 model.Put(2, 3, Fixtures.Bytes(6, 0x55), Fixtures.Bytes(6, 0x5E));
                 return model;
             },
-            new Operation(Call.SetWhole, [1, 1], ValueSpec.Target), Expect.Works);
+            new Operation(Call.SetWhole, [1, 1], ValueRecipe.Target), Expect.Works);
         Add("Logical real, full, as its own value array: Set(i, v)", logical,
-            new Operation(Call.SetWhole, Valid, ValueSpec.Target), Expect.Works);
+            new Operation(Call.SetWhole, Valid, ValueRecipe.Target), Expect.Works);
         Add("Int16 real, full, as its own value array: Set(i, false, v)", Fixture(10, false),
-            new Operation(Call.SetImag, Valid, ValueSpec.Target), Expect.Works);
+            new Operation(Call.SetImag, Valid, ValueRecipe.Target), Expect.Works);
         Add("Double complex, indices [1, 1, 99]: Get(i)", doubleComplex, new Operation(Call.GetWhole, [1, 1, 99]), Expect.Works);
         Add("Double complex, indices [2, 3, -5]: Set(i, v)", doubleComplex, new Operation(Call.SetWhole, [2, 3, -5], Same(6)), Expect.Works);
         Add("Logical real, indices [3, 4, int.MinValue]: Get(i)", logical, new Operation(Call.GetWhole, [3, 4, int.MinValue]), Expect.Works);
         Add("Double complex, last row and column: Get(i, false)", doubleComplex, new Operation(Call.GetImag, [3, 4]), Expect.Works);
         Add("Double complex, last row and column: Set(i, v)", doubleComplex, new Operation(Call.SetWhole, [3, 4], Same(6)), Expect.Works);
         Add("Int32 real, value array Int64: Set(i, true, v)", Fixture(12, false),
-            new Operation(Call.SetReal, Valid, ValueSpec.Dense(14, [1, 2, 3, 4, 5, 6, 7, 8])), Expect.Works);
+            new Operation(Call.SetReal, Valid, ValueRecipe.Dense(14, [1, 2, 3, 4, 5, 6, 7, 8])), Expect.Works);
         Add("Single complex, complex value array Double: Set(i, v)", Fixture(7, true),
-            new Operation(Call.SetWhole, Valid, ValueSpec.Dense(6, [1, 2, 3, 4, 5, 6, 7, 8], [9, 10, 11, 12, 13, 14, 15, 16])),
+            new Operation(Call.SetWhole, Valid, ValueRecipe.Dense(6, [1, 2, 3, 4, 5, 6, 7, 8], [9, 10, 11, 12, 13, 14, 15, 16])),
             Expect.Works);
         Add("UInt8 real, value array Int16: Set(i, v)", Fixture(9, false),
-            new Operation(Call.SetWhole, Valid, ValueSpec.Dense(10, [0xAB, 0xCD])), Expect.Works);
+            new Operation(Call.SetWhole, Valid, ValueRecipe.Dense(10, [0xAB, 0xCD])), Expect.Works);
         Add("Double complex, sparse complex value array: Set(i, v)", doubleComplex,
-            new Operation(Call.SetWhole, Valid, ValueSpec.Sparse(6, Fixtures.Bytes(6, 0x66), Fixtures.Bytes(6, 0x6A))), Expect.Works);
+            new Operation(Call.SetWhole, Valid, ValueRecipe.Sparse(6, Fixtures.Bytes(6, 0x66), Fixtures.Bytes(6, 0x6A))), Expect.Works);
         Add("Int16 real, sparse value array: Set(i, true, v)", Fixture(10, false),
-            new Operation(Call.SetReal, Valid, ValueSpec.Sparse(10, [0x12, 0x34])), Expect.Works);
+            new Operation(Call.SetReal, Valid, ValueRecipe.Sparse(10, [0x12, 0x34])), Expect.Works);
         Add("Int64 real, 2-by-3 value array: Set(i, true, v)", Fixture(14, false),
-            new Operation(Call.SetReal, Valid, ValueSpec.Dense(14, Fixtures.Bytes(14, 0x42), null, 2, 3)), Expect.Works);
+            new Operation(Call.SetReal, Valid, ValueRecipe.Dense(14, Fixtures.Bytes(14, 0x42), null, 2, 3)), Expect.Works);
         return table;
     }
 

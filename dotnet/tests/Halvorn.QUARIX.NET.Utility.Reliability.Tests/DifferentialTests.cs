@@ -88,7 +88,7 @@ public sealed class DifferentialTests(ITestOutputHelper output) : Utility.Tests.
             model.Put((uint)random.Next((int)rows), (uint)random.Next((int)columns), bytes, bytes.Reverse().ToArray());
         }
         using QxArray target = Harness.Build(model);
-        ValueSpec value = ValueSpec.Dense(classCode, Fixtures.Bytes(classCode, 0x5A), Fixtures.Bytes(classCode, 0xA5));
+        ValueRecipe value = ValueRecipe.Dense(classCode, Fixtures.Bytes(classCode, 0x5A), Fixtures.Bytes(classCode, 0xA5));
         Operation[] ops =
         [
             new(Call.ToArrayReal, null), new(Call.ToArrayImag, null),

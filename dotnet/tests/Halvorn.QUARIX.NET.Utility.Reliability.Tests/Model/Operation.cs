@@ -17,16 +17,16 @@ public enum ValueSource { NullHandle, Dense, Sparse, Target }
 /// given; a 2-by-2 sparse array storing its first element at (1, 1), or nothing when
 /// <paramref name="Stored"/> is false; the target itself; or the null handle.
 /// </summary>
-public sealed record ValueSpec(ValueSource Source, int ClassCode = 0, uint Rows = 1, uint Columns = 1, bool Complex = false,
+public sealed record ValueRecipe(ValueSource Source, int ClassCode = 0, uint Rows = 1, uint Columns = 1, bool Complex = false,
                                byte[]? FirstReal = null, byte[]? FirstImag = null, bool Stored = true)
 {
-    public static readonly ValueSpec Null = new(ValueSource.NullHandle);
-    public static readonly ValueSpec Target = new(ValueSource.Target);
+    public static readonly ValueRecipe Null = new(ValueSource.NullHandle);
+    public static readonly ValueRecipe Target = new(ValueSource.Target);
 
-    public static ValueSpec Dense(int classCode, byte[] real, byte[]? imag = null, uint rows = 1, uint columns = 1)
+    public static ValueRecipe Dense(int classCode, byte[] real, byte[]? imag = null, uint rows = 1, uint columns = 1)
         => new(ValueSource.Dense, classCode, rows, columns, imag is not null, real, imag);
 
-    public static ValueSpec Sparse(int classCode, byte[]? real, byte[]? imag = null)
+    public static ValueRecipe Sparse(int classCode, byte[]? real, byte[]? imag = null)
         => new(ValueSource.Sparse, classCode, 2, 2, imag is not null, real, imag, Stored: real is not null);
 
     /// <summary>What the writes see of it; the target's first stored element for <see cref="ValueSource.Target"/>.</summary>
@@ -71,7 +71,7 @@ public sealed record ValueInfo(bool IsNull, bool Sparse, uint ElementSize, bool 
                                byte[] FirstImag);
 
 /// <summary>One public call with its arguments.</summary>
-public sealed record Operation(Call Call, int[]? Indices, ValueSpec? Value = null, TargetUse Target = TargetUse.Array)
+public sealed record Operation(Call Call, int[]? Indices, ValueRecipe? Value = null, TargetUse Target = TargetUse.Array)
 {
     public bool IsWrite => Call is Call.SetReal or Call.SetImag or Call.SetWhole;
 

@@ -5,7 +5,7 @@ using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
 
 namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
 
-/// <summary>Builds runtime arrays from models and specs, makes the public calls, and compares what
+/// <summary>Builds runtime arrays from models and recipes, makes the public calls, and compares what
 /// they did with the model's outcome.</summary>
 public static class Harness
 {
@@ -24,30 +24,30 @@ public static class Harness
         return array;
     }
 
-    /// <summary>The value array of a spec; null for the null handle and for the target itself.</summary>
-    public static unsafe QxArray? BuildValue(ValueSpec spec)
+    /// <summary>The value array of a recipe; null for the null handle and for the target itself.</summary>
+    public static unsafe QxArray? BuildValue(ValueRecipe recipe)
     {
-        if (spec.Source is ValueSource.NullHandle or ValueSource.Target)
+        if (recipe.Source is ValueSource.NullHandle or ValueSource.Target)
             return null;
-        ValueInfo info = spec.Info(null);
+        ValueInfo info = recipe.Info(null);
         QxArray array;
-        if (spec.Source == ValueSource.Dense)
-            array = QxArray.CreateDense((QxClass)spec.ClassCode, spec.Rows, spec.Columns, spec.Complex);
+        if (recipe.Source == ValueSource.Dense)
+            array = QxArray.CreateDense((QxClass)recipe.ClassCode, recipe.Rows, recipe.Columns, recipe.Complex);
         else
         {
-            array = QxArray.CreateSparse((QxClass)spec.ClassCode, spec.Rows, spec.Columns, 2, spec.Complex);
-            if (spec.Stored)
+            array = QxArray.CreateSparse((QxClass)recipe.ClassCode, recipe.Rows, recipe.Columns, 2, recipe.Complex);
+            if (recipe.Stored)
             {
                 // One element at (1, 1), the last column's only one.
                 uint* jc = (uint*)RuntimeBuffers.GetJc(array.Handle);
-                jc[spec.Columns] = 1;
-                *(uint*)RuntimeBuffers.GetIr(array.Handle) = spec.Rows - 1;
+                jc[recipe.Columns] = 1;
+                *(uint*)RuntimeBuffers.GetIr(array.Handle) = recipe.Rows - 1;
             }
         }
         if (info.HasElement)
         {
             info.FirstReal.CopyTo(new Span<byte>((byte*)RuntimeBuffers.GetData(array.Handle), info.FirstReal.Length));
-            if (spec.Complex)
+            if (recipe.Complex)
                 info.FirstImag.CopyTo(new Span<byte>((byte*)RuntimeBuffers.GetImagData(array.Handle), info.FirstImag.Length));
         }
         return array;

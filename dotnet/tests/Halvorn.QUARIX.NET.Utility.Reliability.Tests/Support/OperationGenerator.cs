@@ -63,7 +63,7 @@ public sealed class OperationGenerator(Random random)
             _ => Call.ToArrayLogical,
         };
         int[]? indices = Operation.ReadsIndices(call) ? Indices(m) : null;
-        ValueSpec? value = call is Call.SetReal or Call.SetImag or Call.SetWhole ? ValueArray(m, target) : null;
+        ValueRecipe? value = call is Call.SetReal or Call.SetImag or Call.SetWhole ? ValueArray(m, target) : null;
         return new Operation(call, indices, value, target);
     }
 
@@ -105,36 +105,36 @@ public sealed class OperationGenerator(Random random)
         _ => (int)size + random.Next(2, 100),
     };
 
-    private ValueSpec ValueArray(DenseModel m, TargetUse target)
+    private ValueRecipe ValueArray(DenseModel m, TargetUse target)
     {
         int code = m.ClassCode, width = m.Width;
         double p = random.NextDouble();
         if (p < 0.03)
-            return ValueSpec.Null;
+            return ValueRecipe.Null;
         if (p < 0.05)
         {
             (uint rows, uint columns) = random.Next(3) switch { 0 => (0u, 1u), 1 => (1u, 0u), _ => (0u, 0u) };
-            return ValueSpec.Dense(code, [], random.Next(2) == 0 ? null : [], rows, columns);
+            return ValueRecipe.Dense(code, [], random.Next(2) == 0 ? null : [], rows, columns);
         }
         if (p < 0.07)
-            return ValueSpec.Sparse(code, null);
+            return ValueRecipe.Sparse(code, null);
         if (p < 0.09 && width > 1)
-            return ValueSpec.Dense(width == 8 ? 12 : width == 4 ? 10 : 9, Value(width / 2));
+            return ValueRecipe.Dense(width == 8 ? 12 : width == 4 ? 10 : 9, Value(width / 2));
         if (p < 0.14 && target == TargetUse.Array)
-            return ValueSpec.Target;
+            return ValueRecipe.Target;
         bool complex = random.NextDouble() < 0.45;
         if (p < 0.18)
-            return ValueSpec.Sparse(code, Value(width), complex ? Value(width) : null);
+            return ValueRecipe.Sparse(code, Value(width), complex ? Value(width) : null);
         if (p < 0.23)
         {
             // Wider or equally wide elements of another class: the first bytes are taken.
             int wider = random.Next(3) switch { 0 => 14, 1 => 6, _ => width <= 4 ? 12 : 15 };
             int w = ClassCodes.Width(wider);
-            return ValueSpec.Dense(wider, Value(w), complex ? Value(w) : null);
+            return ValueRecipe.Dense(wider, Value(w), complex ? Value(w) : null);
         }
         if (p < 0.27)
-            return ValueSpec.Dense(code, Value(width), complex ? Value(width) : null, 2, 3);
-        return ValueSpec.Dense(code, Value(width), complex ? Value(width) : null);
+            return ValueRecipe.Dense(code, Value(width), complex ? Value(width) : null, 2, 3);
+        return ValueRecipe.Dense(code, Value(width), complex ? Value(width) : null);
     }
 
     /// <summary>Zero (an explicit zero is stored), a small value, or random bytes.</summary>

@@ -21,7 +21,7 @@ public static class Step
     public static string? Run(QxArray target, DenseModel model, Operation op, out Outcome expected)
     {
         ValueInfo? info = op.Value?.Info(model);
-        using QxArray? value = op.Value is { } spec ? Harness.BuildValue(spec) : null;
+        using QxArray? value = op.Value is { } recipe ? Harness.BuildValue(recipe) : null;
         using QxArray? dense = op.Target == TargetUse.DenseHandle ? QxArray.CreateDense(QxClass.Double, 2, 2, complex: true) : null;
         ArraySnapshot? denseBefore = dense is null ? null : ArraySnapshot.Of(dense);
         IntPtr handle = op.Target switch
