@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,8 +184,68 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"SingleColumn", 500, 1, 50, 64, 400, 300, false},
                       MergeCase{"LargeBatch", 300, 300, 2000, 2000, 20000, 15000, false},
                       MergeCase{"FewInsertsAmongManyStored", 50, 50, 1500, 1600, 20, 20, false},
-                      MergeCase{"EmptyBatch", 5, 5, 3, 3, 0, 1, false}),
+                      MergeCase{"EmptyBatch", 5, 5, 3, 3, 0, 1, false},
+                      MergeCase{"OneByOneArray", 1, 1, 1, 1, 6, 1, false},
+                      MergeCase{"ThreeDigitPasses", 5000, 3000, 100, 100, 2000, 1500, false}),
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+struct TallCase {
+    const char* name;
+    std::uint32_t rows, columns;
+    std::uint32_t batchSize;
+
+    friend std::ostream& operator<<(std::ostream& out, const TallCase& c) { return out << c.name; }
+};
+
+class BatchMergeTall : public BatchMerge, public ::testing::WithParamInterface<TallCase> {};
+
+// Rows of up to 32 bits: positions sorted in four digit passes, or, when
+// position and source index together pass 64 bits, sorted as wide entries.
+// The positions lie in the last columns, so that the single writes stay cheap.
+TEST_P(BatchMergeTall, GivesTheArrayOfTheSingleWritesInOrder)
+{
+    const TallCase& c = GetParam();
+    std::mt19937 random(99);
+    const auto below = [&](std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random); };
+    const std::uint32_t lastColumns = std::min<std::uint32_t>(c.columns, 8);
+    const auto position = [&] { return std::pair{below(c.rows), c.columns - 1 - below(lastColumns)}; };
+
+    Elements initial;
+    for (std::uint32_t n = 0; n < 40; ++n) {
+        const auto [i, j] = position();
+        initial.push_back({i, j, 1.0 + n, -1.0 - n});
+    }
+    std::sort(initial.begin(), initial.end(), [](const Element& a, const Element& b) {
+        return std::pair{a.column, a.row} < std::pair{b.column, b.row};
+    });
+    initial.erase(std::unique(initial.begin(), initial.end(),
+                              [](const Element& a, const Element& b) { return a.row == b.row && a.column == b.column; }),
+                  initial.end());
+    Batch batch;
+    for (std::uint32_t n = 0; n < c.batchSize; ++n) {
+        // Every fourth write to a stored position, every fourth to an earlier position of the batch.
+        auto [i, j] = position();
+        if (n % 4 == 1)
+            std::tie(i, j) = std::pair{initial[n % initial.size()].row, initial[n % initial.size()].column};
+        else if (n % 4 == 2 && n > 2)
+            std::tie(i, j) = std::pair{batch.rows[n / 2], batch.columns[n / 2]};
+        batch.rows.push_back(i);
+        batch.columns.push_back(j);
+        batch.real.push_back(n % 10 == 0 ? 0.0 : 0.5 * n);
+        batch.imag.push_back(-0.25 * n);
+    }
+
+    qxArray_tag* merged = array(c.rows, c.columns, true, initial, 64);
+    qxArray_tag* single = array(c.rows, c.columns, true, initial, 64);
+    ASSERT_EQ(merge(merged, batch, Parts::Both), hv::BatchOutcome::Written);
+    writeOneByOne(single, batch, Parts::Both);
+    EXPECT_EQ(outcomeOf(merged), outcomeOf(single));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchMergeTall,
+                         ::testing::Values(TallCase{"FourDigitPasses", 3000000000u, 8, 3000},
+                                           TallCase{"TooWideToPack", 4000000000u, 1u << 20, 9000}),
+                         [](const ::testing::TestParamInfo<TallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BatchMerge, SpareRoomMergesInPlaceWithoutAnyRuntimeCall)
 {

@@ -78,16 +78,13 @@ struct Position {
     std::uint32_t column;
 };
 
-// Position n, 0-based in unsigned arithmetic, or IndexOutOfRange naming the
-// entry, the index and the array's size.
-Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32_t numRows, std::uint32_t numColumns)
+// IndexOutOfRange naming entry n of the batch, its index and the array's size.
+[[noreturn, gnu::cold, gnu::noinline]] void throwOutOfRange(const BatchIndices& indices, std::int32_t n,
+                                                           std::uint32_t numRows, std::uint32_t numColumns)
 {
     const std::int32_t row1 = indices.rows.data[n];
     const std::int32_t column1 = indices.columns.data[n];
-    const Position position{static_cast<std::uint32_t>(row1) - 1u, static_cast<std::uint32_t>(column1) - 1u};
-    if (position.row < numRows && position.column < numColumns)
-        return position;
-    const bool badRow = position.row >= numRows;
+    const bool badRow = static_cast<std::uint32_t>(row1) - 1u >= numRows;
     const std::uint32_t limit = badRow ? numRows : numColumns;
     throw UtilityError(UtilityError::Kind::IndexOutOfRange,
                        std::string(badRow ? "Row index " : "Column index ") + std::to_string(badRow ? row1 : column1) +
@@ -95,6 +92,16 @@ Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32
                            " vector is outside the " + std::to_string(numRows) + "-by-" + std::to_string(numColumns) +
                            " array; valid " + (badRow ? "rows" : "columns") + " are 1 to " + std::to_string(limit) +
                            ".");
+}
+
+// Position n, 0-based in unsigned arithmetic, or IndexOutOfRange.
+Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32_t numRows, std::uint32_t numColumns)
+{
+    const Position position{static_cast<std::uint32_t>(indices.rows.data[n]) - 1u,
+                            static_cast<std::uint32_t>(indices.columns.data[n]) - 1u};
+    if (position.row < numRows && position.column < numColumns) [[likely]]
+        return position;
+    throwOutOfRange(indices, n, numRows, numColumns);
 }
 
 template <qxClassID C>
@@ -107,8 +114,10 @@ void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t 
         HVSparseMatrix<ElementOf<C>> view(target);
         BatchPositions positions;
         positions.reserve(static_cast<std::size_t>(count));
+        const std::uint32_t numRows = view.numRows();
+        const std::uint32_t numColumns = view.numColumns();
         for (std::int32_t n = 0; n < count; ++n) {
-            const Position p = positionWithin(indices, n, view.numRows(), view.numColumns());
+            const Position p = positionWithin(indices, n, numRows, numColumns);
             positions.add(p.row, p.column);
         }
         outcome = writeBatch(view, std::move(positions), realValues, imagValues);

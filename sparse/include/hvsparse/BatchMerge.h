@@ -24,35 +24,31 @@ namespace hv {
 // most 2^31 - 1 positions; add throws std::length_error past that.
 class BatchPositions {
 public:
-    void reserve(std::size_t count) { m_entries.reserve(count); }
+    void reserve(std::size_t count) { m_keys.reserve(count); }
 
-    void add(std::uint32_t row, std::uint32_t column)
+    [[gnu::always_inline]] void add(std::uint32_t row, std::uint32_t column)
     {
-        if (m_entries.size() >= Entry::storedBit - 1)
-            throw std::length_error("A batch holds at most 2147483647 positions.");
-        m_entries.push_back({(std::uint64_t{column} << 32) | row, static_cast<std::uint32_t>(m_entries.size()), 0});
+        if (m_keys.size() >= kMaxPositions) [[unlikely]]
+            tooMany();
+        m_keys.push_back((std::uint64_t{column} << 32) | row);
     }
 
-    std::size_t size() const noexcept { return m_entries.size(); }
+    std::size_t size() const noexcept { return m_keys.size(); }
 
 private:
     template <class Growth>
     friend class BatchMerge;
 
-    struct Entry {
-        static constexpr std::uint32_t storedBit = std::uint32_t{1} << 31;
+    static constexpr std::size_t kMaxPositions = (std::size_t{1} << 31) - 1;
 
-        std::uint64_t key;       // column in the high half, row in the low half: column-major order
-        std::uint32_t tagged;    // the source index, and storedBit once found stored
-        std::uint32_t offset;    // where findElement places the position among the stored elements
+    [[noreturn, gnu::cold, gnu::noinline]] static void tooMany()
+    {
+        throw std::length_error("A batch holds at most 2147483647 positions.");
+    }
 
-        std::uint32_t row() const noexcept { return static_cast<std::uint32_t>(key); }
-        std::uint32_t column() const noexcept { return static_cast<std::uint32_t>(key >> 32); }
-        std::uint32_t source() const noexcept { return tagged & ~storedBit; }
-        bool stored() const noexcept { return (tagged & storedBit) != 0; }
-    };
-
-    std::vector<Entry> m_entries;
+    // Column in the high half, row in the low half: column-major order. The
+    // source index of a key is its place here.
+    std::vector<std::uint64_t> m_keys;
 };
 
 enum class BatchOutcome {
@@ -73,15 +69,18 @@ enum class BatchOutcome {
 // position, by source order; a null one leaves that part as it is. They must
 // not lie in the array's buffers.
 //
-// One pass: positions are sorted stably (radix, O(k)) and deduplicated, each
-// is located by a search in its column that gallops from the one before
-// (O(k log nnz) at most), and the stored and new elements are merged from
-// the top down, which moves every stored element at most once (O(nnz)).
-// With room to spare the merge works in place. Otherwise it fills new
-// buffers of the granted capacity, allocated all (real, imaginary, rows)
-// before the first is installed, so that a failed allocation changes nothing.
-// The column starts are raised in place. A write that inserts nothing and
-// needs no imaginary buffer writes the values in place.
+// The positions are sorted stably by a least-significant-digit radix sort
+// (O(k)): as 8-byte words of position and source index when both fit in
+// 64 bits, else as 16-byte entries. One pass over the sorted positions then
+// keeps the last write to each and locates it by a search in its column that
+// gallops from the one before (O(k log nnz) at most). One pass from the top
+// down merges the stored and new elements, writes the values and raises the
+// column starts, moving every stored element at most once (O(nnz)). With
+// room to spare the merge works in place. Otherwise it fills new buffers of
+// the granted capacity, allocated all (real, imaginary, rows) before the
+// first is installed, so that a failed allocation changes nothing. A write
+// that inserts nothing and needs no imaginary buffer writes the values in
+// place.
 //
 // Throws std::bad_alloc, with nothing changed, when the working memory of
 // the sort cannot be had.
@@ -91,18 +90,15 @@ public:
     static BatchOutcome write(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const void* realValues,
                               const void* imagValues)
     {
-        auto& entries = positions.m_entries;
-        if (entries.empty())
+        if (positions.m_keys.empty())
             return BatchOutcome::Written;
-        sortKeepingLast(entries, view.numRows(), view.numColumns());
-
         const auto source = view.buffers();
-        const std::uint64_t inserts = locate(entries, source);
+        const Located located = sortAndLocate(std::move(positions.m_keys), view.numRows(), view.numColumns(), source);
 
         const std::uint32_t count = view.numNonZeros();
-        if (count + inserts > std::numeric_limits<std::uint32_t>::max())
+        if (count + located.inserts > std::numeric_limits<std::uint32_t>::max())
             return BatchOutcome::CapacityLimit;
-        const auto newCount = static_cast<std::uint32_t>(count + inserts);
+        const auto newCount = static_cast<std::uint32_t>(count + located.inserts);
         const std::uint32_t capacity = view.grantedCapacity(newCount);
         if (capacity < newCount)
             return BatchOutcome::CapacityLimit;
@@ -122,15 +118,15 @@ public:
         if (blocks.imag != nullptr)
             target.imag = blocks.imag;
 
+        const Values values{realValues, imagValues};
+        const std::uint32_t n = view.numColumns();
         switch (source.elementSize) {
-        case 1: Merge<1>{source, target, 1}.run(entries, count, inserts, realValues, imagValues); break;
-        case 2: Merge<2>{source, target, 2}.run(entries, count, inserts, realValues, imagValues); break;
-        case 4: Merge<4>{source, target, 4}.run(entries, count, inserts, realValues, imagValues); break;
-        case 8: Merge<8>{source, target, 8}.run(entries, count, inserts, realValues, imagValues); break;
-        default: Merge<0>{source, target, source.elementSize}.run(entries, count, inserts, realValues, imagValues);
+        case 1: Merge<1>{source, target, 1}.run(located, count, values, n); break;
+        case 2: Merge<2>{source, target, 2}.run(located, count, values, n); break;
+        case 4: Merge<4>{source, target, 4}.run(located, count, values, n); break;
+        case 8: Merge<8>{source, target, 8}.run(located, count, values, n); break;
+        default: Merge<0>{source, target, source.elementSize}.run(located, count, values, n);
         }
-        if (inserts > 0)
-            raiseColumnStarts(source.columnStarts, view.numColumns(), entries);
 
         blocks.release();
         view.replaceBuffers(capacity, target.rows, target.real, target.imag, newCount);
@@ -138,42 +134,278 @@ public:
     }
 
 private:
-    using Entry = BatchPositions::Entry;
     using Buffers = typename HVSparseMatrixImpl<Growth>::Buffers;
 
-    // Column-major order; of several writes to one position the last stays.
-    // A stable least-significant-digit radix sort, rows first, then columns,
-    // each in as few passes of at most 11 bits as the array's dimensions
-    // need: O(k) per pass, with one buffer of k entries.
-    static void sortKeepingLast(std::vector<Entry>& entries, std::uint32_t numRows, std::uint32_t numColumns)
-    {
-        const std::size_t k = entries.size();
-        const auto buffer = std::make_unique_for_overwrite<Entry[]>(k);
-        Entry* sorted = entries.data();
-        Entry* spare = buffer.get();
-        sortByBits(sorted, spare, k, 0, static_cast<unsigned>(std::bit_width(numRows - 1)));
-        sortByBits(sorted, spare, k, 32, static_cast<unsigned>(std::bit_width(numColumns - 1)));
+    // Where a kept write goes: the offset at which findElement places its
+    // position among the stored elements (high half), its source index and
+    // whether the position is stored (low half).
+    class Place {
+    public:
+        static constexpr std::uint32_t storedBit = std::uint32_t{1} << 31;
 
-        std::size_t kept = 0;
+        static std::uint64_t word(std::uint32_t offset, std::uint32_t source, bool stored) noexcept
+        {
+            return (std::uint64_t{offset} << 32) | source | (stored ? storedBit : 0);
+        }
+
+        explicit Place(std::uint64_t word) noexcept : m_word(word) {}
+
+        std::uint32_t offset() const noexcept { return static_cast<std::uint32_t>(m_word >> 32); }
+        std::uint32_t source() const noexcept { return static_cast<std::uint32_t>(m_word) & ~storedBit; }
+        bool stored() const noexcept { return (m_word & storedBit) != 0; }
+
+    private:
+        std::uint64_t m_word;
+    };
+
+    // The kept writes in column-major order: positions[n] (column in the
+    // high half, row in the low half) and places[n], in buffers owned here.
+    struct Located {
+        std::vector<std::uint64_t> keys;
+        std::unique_ptr<std::uint64_t[]> spare;
+        const std::uint64_t* positions = nullptr;
+        const std::uint64_t* places = nullptr;
+        std::size_t count = 0;
+        std::uint64_t inserts = 0; // kept writes to positions not stored
+    };
+
+    struct Values {
+        const void* real;
+        const void* imag;
+    };
+
+    // Locates positions given in column-major order: each search gallops from
+    // the previous position of the same column, so that a column costs no
+    // more than a walk of it.
+    class Locator {
+    public:
+        explicit Locator(const Buffers& buffers) noexcept
+            : m_rows(buffers.rows), m_columnStarts(buffers.columnStarts), m_from(m_rows + m_columnStarts[0])
+        {
+        }
+
+        // The place of the write of source to (row, column); counts it in
+        // inserts when the position is not stored.
+        [[gnu::always_inline]] std::uint64_t place(std::uint32_t row, std::uint32_t column, std::uint32_t source,
+                                                   std::uint64_t& inserts) noexcept
+        {
+            if (column != m_column) {
+                m_column = column;
+                m_from = m_rows + m_columnStarts[column];
+            }
+            const std::uint32_t* end = m_rows + m_columnStarts[column + 1];
+            if (m_from == end) {
+                ++inserts;
+                return Place::word(static_cast<std::uint32_t>(end - m_rows), source, false);
+            }
+            std::size_t step = 1;
+            while (step <= static_cast<std::size_t>(end - m_from) && m_from[step - 1] < row) {
+                m_from += step;
+                step *= 2;
+            }
+            const std::uint32_t* last = step <= static_cast<std::size_t>(end - m_from) ? m_from + step : end;
+            const std::uint32_t* lower = std::lower_bound(m_from, last, row);
+            const bool stored = lower != end && *lower == row;
+            m_from = lower;
+            inserts += stored ? 0 : 1;
+            return Place::word(static_cast<std::uint32_t>(lower - m_rows), source, stored);
+        }
+
+    private:
+        const std::uint32_t* m_rows;
+        const std::uint32_t* m_columnStarts;
+        const std::uint32_t* m_from;
+        std::uint32_t m_column = 0;
+    };
+
+    // Digits of at most 11 bits: a count table of 2^11 stays in the first-level cache.
+    static constexpr unsigned kMaxDigitBits = 11;
+
+    // Passes and digit width that cover width bits.
+    struct Digits {
+        unsigned passes;
+        unsigned bits;
+
+        explicit Digits(unsigned width)
+            : passes((width + kMaxDigitBits - 1) / kMaxDigitBits), bits(passes == 0 ? 0 : (width + passes - 1) / passes)
+        {
+        }
+
+        std::uint64_t mask() const noexcept { return (std::uint64_t{1} << bits) - 1; }
+        std::size_t radix() const noexcept { return std::size_t{1} << bits; }
+    };
+
+    static Located sortAndLocate(std::vector<std::uint64_t> keys, std::uint32_t numRows, std::uint32_t numColumns,
+                                 const Buffers& buffers)
+    {
+        const auto rowBits = static_cast<unsigned>(std::bit_width(numRows - 1));
+        const auto columnBits = static_cast<unsigned>(std::bit_width(numColumns - 1));
+        const auto sourceBits = static_cast<unsigned>(std::bit_width(keys.size() - 1));
+        if (rowBits + columnBits + sourceBits <= 64)
+            return sortPacked(std::move(keys), rowBits, columnBits, sourceBits, buffers);
+        return sortWide(std::move(keys), rowBits, columnBits, buffers);
+    }
+
+    // Adds the count of each digit of each pass to starts, in one read of
+    // the keys (one to three passes unrolled).
+    template <class Compact>
+    static void countDigits(const std::vector<std::uint64_t>& keys, std::uint32_t* starts, const Digits& digits,
+                            Compact compact) noexcept
+    {
+        const std::uint64_t mask = digits.mask();
+        const unsigned b = digits.bits;
+        std::uint32_t* c0 = starts;
+        std::uint32_t* c1 = starts + digits.radix();
+        std::uint32_t* c2 = starts + 2 * digits.radix();
+        switch (digits.passes) {
+        case 0: return;
+        case 1:
+            for (const std::uint64_t key : keys)
+                ++c0[compact(key) & mask];
+            return;
+        case 2:
+            for (const std::uint64_t key : keys) {
+                const std::uint64_t p = compact(key);
+                ++c0[p & mask];
+                ++c1[(p >> b) & mask];
+            }
+            return;
+        case 3:
+            for (const std::uint64_t key : keys) {
+                const std::uint64_t p = compact(key);
+                ++c0[p & mask];
+                ++c1[(p >> b) & mask];
+                ++c2[(p >> 2 * b) & mask];
+            }
+            return;
+        default:
+            for (const std::uint64_t key : keys) {
+                const std::uint64_t p = compact(key);
+                for (unsigned pass = 0; pass < digits.passes; ++pass)
+                    starts[pass * digits.radix() + ((p >> (pass * b)) & mask)]++;
+            }
+        }
+    }
+
+    // Sorts words (position, source index), the position compacted to
+    // rowBits + columnBits bits, by the position's bits only: the sort is
+    // stable and the words are made in source order, so that the writes to
+    // a position stay in order.
+    static Located sortPacked(std::vector<std::uint64_t> keys, unsigned rowBits, unsigned columnBits,
+                              unsigned sourceBits, const Buffers& buffers)
+    {
+        const std::size_t k = keys.size();
+        const auto compact = [rowBits](std::uint64_t key) noexcept {
+            return ((key >> 32) << rowBits) | (key & 0xFFFFFFFFu);
+        };
+        const Digits digits(rowBits + columnBits);
+        const std::uint64_t mask = digits.mask();
+
+        std::vector<std::uint32_t> starts(digits.passes * digits.radix());
+        countDigits(keys, starts.data(), digits, compact);
+        for (unsigned pass = 0; pass < digits.passes; ++pass) {
+            std::uint32_t sum = 0;
+            for (std::size_t d = 0; d < digits.radix(); ++d)
+                sum += std::exchange(starts[pass * digits.radix() + d], sum);
+        }
+
+        Located out;
+        out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
+        std::uint64_t* sorted = keys.data();
+        std::uint64_t* other = out.spare.get();
+        if (digits.passes == 0) {
+            for (std::size_t i = 0; i < k; ++i)
+                sorted[i] = (compact(sorted[i]) << sourceBits) | i;
+        } else {
+            // The first pass makes the words.
+            std::uint32_t* first = starts.data();
+            for (std::size_t i = 0; i < k; ++i) {
+                const std::uint64_t position = compact(sorted[i]);
+                other[first[position & mask]++] = (position << sourceBits) | i;
+            }
+            std::swap(sorted, other);
+            for (unsigned pass = 1; pass < digits.passes; ++pass) {
+                std::uint32_t* counts = starts.data() + pass * digits.radix();
+                const unsigned shift = sourceBits + pass * digits.bits;
+                for (std::size_t i = 0; i < k; ++i)
+                    other[counts[(sorted[i] >> shift) & mask]++] = sorted[i];
+                std::swap(sorted, other);
+            }
+        }
+
+        // The positions are kept in place of the sorted words (n <= i), the
+        // places in the other buffer.
+        Locator locator(buffers);
+        const std::uint64_t rowMask = (std::uint64_t{1} << rowBits) - 1;
+        const std::uint64_t sourceMask = (std::uint64_t{1} << sourceBits) - 1;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const std::uint64_t word = sorted[i];
+            const std::uint64_t position = word >> sourceBits;
+            if (i + 1 < k && (sorted[i + 1] >> sourceBits) == position)
+                continue;
+            const auto row = static_cast<std::uint32_t>(position & rowMask);
+            const auto column = static_cast<std::uint32_t>(position >> rowBits);
+            other[n] = locator.place(row, column, static_cast<std::uint32_t>(word & sourceMask), out.inserts);
+            sorted[n++] = (std::uint64_t{column} << 32) | row;
+        }
+        out.keys = std::move(keys);
+        out.positions = sorted;
+        out.places = other;
+        out.count = n;
+        return out;
+    }
+
+    struct Entry {
+        std::uint64_t key;
+        std::uint64_t source;
+    };
+
+    // Sorts 16-byte entries (key, source index), rows first, then columns,
+    // each in as few passes as its width needs.
+    static Located sortWide(std::vector<std::uint64_t> keys, unsigned rowBits, unsigned columnBits,
+                            const Buffers& buffers)
+    {
+        const std::size_t k = keys.size();
+        const auto entries = std::make_unique_for_overwrite<Entry[]>(k);
+        const auto buffer = std::make_unique_for_overwrite<Entry[]>(k);
         for (std::size_t i = 0; i < k; ++i)
-            if (i + 1 == k || sorted[i + 1].key != sorted[i].key)
-                entries[kept++] = sorted[i];
-        entries.resize(kept);
+            entries[i] = {keys[i], i};
+        Entry* sorted = entries.get();
+        Entry* spare = buffer.get();
+        sortByBits(sorted, spare, k, 0, rowBits);
+        sortByBits(sorted, spare, k, 32, columnBits);
+
+        Located out;
+        out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
+        Locator locator(buffers);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const std::uint64_t key = sorted[i].key;
+            if (i + 1 < k && sorted[i + 1].key == key)
+                continue;
+            out.spare[n] = locator.place(static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                                         static_cast<std::uint32_t>(sorted[i].source), out.inserts);
+            keys[n++] = key;
+        }
+        out.keys = std::move(keys);
+        out.positions = out.keys.data();
+        out.places = out.spare.get();
+        out.count = n;
+        return out;
     }
 
     // Stable sort of the k entries at sorted by the width bits of the key
     // from bit first, through spare; sorted then points at the result.
     static void sortByBits(Entry*& sorted, Entry*& spare, std::size_t k, unsigned first, unsigned width)
     {
-        constexpr unsigned maxDigitBits = 11;
-        const unsigned passes = (width + maxDigitBits - 1) / maxDigitBits;
-        if (passes == 0)
+        const Digits digits(width);
+        if (digits.passes == 0)
             return;
-        const unsigned digitBits = (width + passes - 1) / passes;
-        const std::uint64_t mask = (std::uint64_t{1} << digitBits) - 1;
-        std::vector<std::uint32_t> starts(std::size_t{1} << digitBits);
-        for (unsigned pass = 0; pass < passes; ++pass) {
-            const unsigned shift = first + pass * digitBits;
+        const std::uint64_t mask = digits.mask();
+        std::vector<std::uint32_t> starts(digits.radix());
+        for (unsigned pass = 0; pass < digits.passes; ++pass) {
+            const unsigned shift = first + pass * digits.bits;
             std::fill(starts.begin(), starts.end(), 0u);
             for (std::size_t i = 0; i < k; ++i)
                 ++starts[(sorted[i].key >> shift) & mask];
@@ -184,38 +416,6 @@ private:
                 spare[starts[(sorted[i].key >> shift) & mask]++] = sorted[i];
             std::swap(sorted, spare);
         }
-    }
-
-    // The offset of each position as findElement gives it; the number of
-    // positions not stored. Each search gallops from the previous position
-    // of the same column, so that a column costs no more than a walk of it.
-    static std::uint64_t locate(std::vector<Entry>& entries, const Buffers& buffers) noexcept
-    {
-        const std::uint32_t* rows = buffers.rows;
-        std::uint64_t inserts = 0;
-        std::uint32_t column = 0;
-        const std::uint32_t* from = rows + buffers.columnStarts[0];
-        for (Entry& e : entries) {
-            if (e.column() != column) {
-                column = e.column();
-                from = rows + buffers.columnStarts[column];
-            }
-            const std::uint32_t* end = rows + buffers.columnStarts[column + 1];
-            const std::uint32_t row = e.row();
-            std::size_t step = 1;
-            while (step <= static_cast<std::size_t>(end - from) && from[step - 1] < row) {
-                from += step;
-                step *= 2;
-            }
-            const std::uint32_t* last = step <= static_cast<std::size_t>(end - from) ? from + step : end;
-            const std::uint32_t* lower = std::lower_bound(from, last, row);
-            e.offset = static_cast<std::uint32_t>(lower - rows);
-            const bool stored = lower != end && *lower == row;
-            e.tagged |= stored ? Entry::storedBit : 0;
-            inserts += stored ? 0 : 1;
-            from = lower;
-        }
-        return inserts;
     }
 
     // Buffers of a merge that needs them, freed unless released.
@@ -264,51 +464,85 @@ private:
         Buffers to;
         std::size_t width;
 
-        void run(const std::vector<Entry>& entries, std::uint32_t count, std::uint64_t inserts, const void* realValues,
-                 const void* imagValues) noexcept
-        {
-            placeElements(entries, count, static_cast<std::uint32_t>(inserts));
-            writeValues(entries, realValues, imagValues);
-        }
-
-    private:
-        // Moves the stored elements up past the new ones ahead of them and
-        // writes the new rows, from the last element down, so that from and
-        // to may be the same buffers.
-        void placeElements(const std::vector<Entry>& entries, std::uint32_t count, std::uint32_t inserts) noexcept
+        // From the last kept write down: moves the stored elements up past
+        // the new ones ahead of them, writes each new element whole and each
+        // written part of a stored one, and raises the column starts, so that
+        // from and to may be the same buffers. A stored element's parts are
+        // written where it is, before it moves; an imaginary part into a new
+        // imaginary buffer, which nothing moves, where it ends.
+        void run(const Located& located, std::uint32_t count, Values values, std::uint32_t numColumns) noexcept
         {
             std::uint32_t end = count;
-            std::uint32_t ahead = inserts;
-            for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-                if (e->stored())
+            auto ahead = static_cast<std::uint32_t>(located.inserts);
+            std::uint32_t* columnStarts = from.columnStarts;
+            std::uint32_t raisedFrom = numColumns; // the starts of the columns from this one on are raised
+            const bool newImag = to.imag != nullptr && from.imag == nullptr;
+            for (std::size_t n = located.count; n-- > 0;) {
+                // The values are read in sorted order, at random in the caller's vectors.
+                if (n >= kPrefetchDistance) {
+                    const std::uint32_t later = Place(located.places[n - kPrefetchDistance]).source();
+                    prefetch(values.real, later);
+                    prefetch(values.imag, later);
+                }
+                const std::uint64_t position = located.positions[n];
+                const auto row = static_cast<std::uint32_t>(position);
+                const auto column = static_cast<std::uint32_t>(position >> 32);
+                const Place place(located.places[n]);
+                if (located.inserts > 0 && column < raisedFrom) {
+                    // ahead counts the new elements of this column and those before it.
+                    for (std::uint32_t j = column; j < raisedFrom; ++j)
+                        columnStarts[j + 1] += ahead;
+                    raisedFrom = column;
+                }
+                if (place.stored()) {
+                    if (values.real != nullptr)
+                        copy(from.real, place.offset(), values.real, place.source());
+                    if (values.imag != nullptr)
+                        copy(newImag ? to.imag : from.imag, newImag ? place.offset() + ahead : place.offset(),
+                             values.imag, place.source());
                     continue;
+                }
                 --ahead;
-                move(e->offset, end, ahead + 1);
-                to.rows[e->offset + ahead] = e->row();
-                end = e->offset;
+                move(place.offset(), end, ahead + 1);
+                const std::uint32_t at = place.offset() + ahead;
+                to.rows[at] = row;
+                writeNew(to.real, at, values.real, place.source());
+                if (to.imag != nullptr)
+                    writeNew(to.imag, at, values.imag, place.source());
+                end = place.offset();
             }
             if (to.rows != from.rows)
                 move(0, end, 0);
         }
 
-        // Writes the given parts; a new element is zero in a part not given.
-        void writeValues(const std::vector<Entry>& entries, const void* realValues, const void* imagValues) noexcept
-        {
-            std::uint32_t ahead = 0;
-            for (const Entry& e : entries) {
-                const std::uint32_t offset = e.offset + ahead;
-                writePart(to.real, offset, realValues, e);
-                if (to.imag != nullptr)
-                    writePart(to.imag, offset, imagValues, e);
-                ahead += e.stored() ? 0 : 1;
-            }
-        }
+    private:
+        static constexpr std::size_t kPrefetchDistance = 16;
 
         std::size_t size() const noexcept { return Width != 0 ? Width : width; }
+
+        void prefetch(const void* values, std::uint32_t source) const noexcept
+        {
+            if (values != nullptr)
+                __builtin_prefetch(static_cast<const unsigned char*>(values) + size() * source);
+        }
 
         unsigned char* at(void* buffer, std::size_t offset) const noexcept
         {
             return static_cast<unsigned char*>(buffer) + size() * offset;
+        }
+
+        void copy(void* buffer, std::uint32_t offset, const void* values, std::uint32_t source) const noexcept
+        {
+            std::memcpy(at(buffer, offset), static_cast<const unsigned char*>(values) + size() * source, size());
+        }
+
+        // A new element is zero in a part not given.
+        void writeNew(void* buffer, std::uint32_t offset, const void* values, std::uint32_t source) const noexcept
+        {
+            if (values != nullptr)
+                copy(buffer, offset, values, source);
+            else
+                std::memset(at(buffer, offset), 0, size());
         }
 
         // Elements [first, last) of from to first + by of to; a short run one
@@ -332,28 +566,7 @@ private:
             if (from.imag != nullptr)
                 std::memmove(at(to.imag, first + by), at(from.imag, first), n * size());
         }
-
-        void writePart(void* buffer, std::uint32_t offset, const void* values, const Entry& e) const noexcept
-        {
-            if (values != nullptr)
-                std::memcpy(at(buffer, offset), static_cast<const unsigned char*>(values) + size() * e.source(), size());
-            else if (!e.stored())
-                std::memset(at(buffer, offset), 0, size());
-        }
     };
-
-    // Adds to each column start the new elements of the columns before it.
-    static void raiseColumnStarts(std::uint32_t* columnStarts, std::uint32_t numColumns,
-                                  const std::vector<Entry>& entries) noexcept
-    {
-        std::uint32_t added = 0;
-        auto e = entries.begin();
-        for (std::uint32_t j = entries.front().column(); j < numColumns; ++j) {
-            for (; e != entries.end() && e->column() == j; ++e)
-                added += e->stored() ? 0 : 1;
-            columnStarts[j + 1] += added;
-        }
-    }
 };
 
 // Writes a batch through the view; see BatchMerge.
