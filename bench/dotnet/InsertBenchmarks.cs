@@ -8,7 +8,7 @@ namespace Halvorn.QUARIX.NET.Benchmarks;
 /// <summary>
 /// W2 insert: distinct random positions written one at a time into an empty array. One invocation
 /// is the whole run; the empty array is made before it and released after it, outside the timing.
-/// W2b (many elements in one call) will stand beside these.
+/// W2b, the same elements written in one call, is in BatchInsertBenchmarks.cs.
 /// </summary>
 [Config(typeof(InsertConfig))]
 public unsafe class W2Insert
