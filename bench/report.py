@@ -76,7 +76,7 @@ def load_dotnet(directory, reads, inserts):
             kind = b["Type"]
             shape = re.search(r'Shape: "([^"]+)"', b["FullName"])
             name = f"{kind}/{shape.group(1)}/{b['Method']}" if shape else f"{kind}/{b['Method']}"
-            per = {"W1Read": reads, "W2Insert": inserts}.get(kind, 1)
+            per = {"W1Read": reads, "W2Insert": inserts, "W2bBatch": inserts}.get(kind, 1)
             samples = [m["Nanoseconds"] / m["Operations"] / per for m in b["Measurements"]
                        if m["IterationMode"] == "Workload" and m["IterationStage"] == "Actual"]
             if samples:
@@ -205,6 +205,27 @@ def main():
         "SciPy csc[i, j] = v (first 10 %)")
     add("W2 insert (.NET)", D("W2Insert/HVSet"), "HV Set(indices, true, v)", D("W2Insert/MathNetAtSet"),
         "Math.NET At(i, j, v)", ("<", 1.0), "w2-dotnet")
+    w2b = "W2b batch into an empty array (native)"
+    add(w2b, N("W2bBatch/empty/HV.setElements"), "HV setElements, empty", N("W2bBatch/empty/Eigen.setFromTriplets"),
+        "Eigen setFromTriplets", ("<=", 2.0), "w2b-empty")
+    add(w2b, N("W2bBatch/empty/HV.setElements"), "HV setElements, empty", N("W2Insert/Eigen.reservedInsertCompressOnce"),
+        "Eigen reserve, insert, compress once (W2)")
+    add(w2b, N("W2bBatch/empty/HV.setElements"), "HV setElements, empty", N("W2Insert/HV.setElement"),
+        "HV setElement one at a time (W2)", invert=True)
+    w2b = "W2b batch merged into the array W2 leaves (native)"
+    add(w2b, N("W2bBatch/merge/HV.setElements"), "HV setElements, merge", N("W2bBatch/merge/Eigen.setFromTripletsPlusSum"),
+        "Eigen setFromTriplets of the batch + sum", ("<=", 2.0), "w2b-merge")
+    add(w2b, N("W2bBatch/merge/HV.setElements"), "HV setElements, merge", N("W2bBatch/merge/Eigen.setFromTripletsUnion"),
+        "Eigen setFromTriplets of the union")
+    add(w2b, N("W2bBatch/merge/HV.setElements"), "HV setElements, merge", N("W2bBatch/merge/Eigen.reservedInsertCompressOnce"),
+        "Eigen reserve, insert, compress once")
+    w2b = "W2b batch (.NET)"
+    add(w2b, D("W2bBatch/HVSetElementsEmpty"), "HV SetElements, empty", D("W2Insert/HVSet"),
+        "HV Set one at a time (W2)", invert=True)
+    add(w2b, D("W2bBatch/HVSetElementsEmpty"), "HV SetElements, empty", N("W2bBatch/empty/HV.setElements"),
+        "HV native setElements, empty")
+    add(w2b, D("W2bBatch/HVSetElementsMerge"), "HV SetElements, merge", N("W2bBatch/merge/HV.setElements"),
+        "HV native setElements, merge")
     for shape in shapes:
         touched = N(f"W3Export/{shape}/HV.toArray.touched")
         fresh = N(f"W3Export/{shape}/HV.toArray.fresh")
@@ -239,9 +260,10 @@ def main():
 
     # --- chart ---
     groups = [("W1 read", [r for r in rows if r[0].startswith("W1")]),
-              ("W2 insert", [r for r in rows if r[0].startswith("W2")]),
+              ("W2 insert", [r for r in rows if r[0].startswith("W2 ")]),
+              ("W2b batch", [r for r in rows if r[0].startswith("W2b")]),
               (f"W3 export {main_shape}", [r for r in rows if r[0].startswith(f"W3 export {main_shape}")])]
-    fig, axes = plt.subplots(len(groups), 1, figsize=(10, 14), gridspec_kw={"height_ratios": [len(g[1]) + 1 for g in groups]})
+    fig, axes = plt.subplots(len(groups), 1, figsize=(10, 17), gridspec_kw={"height_ratios": [len(g[1]) + 1 for g in groups]})
     for ax, (title, group) in zip(axes, groups):
         group = [g for g in group if g[3] is not None]
         labels = [f"{g[1]} / {g[2]}" + (" (.NET)" if ".NET" in g[0] else "") for g in group]
@@ -367,7 +389,46 @@ def main():
       f"the run and at its end: {context.get('w2_valid')}; holds exactly the elements written: "
       f"{context.get('w2_holds_exactly')}. The floor doubles its capacity (64 … 262,144, 26 reallocations).")
     w("")
-    w("*W2b (many elements in one call) will be measured here beside W2.*")
+    w("## W2b batch insert")
+    w("")
+    w("The elements of W2 written in one call. *Empty*: W2's 200,000 elements into an empty 2,000 × 2,000 "
+      "double array (W2 in one call). *Merge*: 200,000 further distinct positions (W2's generator drawn on to "
+      "400,000 elements: the first 200,000 are W2's, the next 200,000 none of them) into the array W2 leaves: "
+      "those 200,000 stored, at the capacity W2 reaches, made anew before each call outside the timing. Eigen gets "
+      "the same inputs: the batch as triplets (a last-wins duplicate functor; no position repeats) and, for the "
+      "merge, the first 200,000 as a compressed matrix. Its fair equivalent of the merge is `setFromTriplets` of "
+      "the batch summed into the existing matrix (the positions are disjoint, so the sum is the write); "
+      "`setFromTriplets` of the union rebuilds the whole matrix and needs the stored elements as triplets too, "
+      "which a caller holding a compressed matrix does not have. Eigen's reserve-then-insert into the empty matrix "
+      "is W2's figure.")
+    w("")
+    w("| subject | empty: ms per batch | empty: ns per element | merge: ms per batch | merge: ns per element |")
+    w("|---|---|---|---|---|")
+
+    def w2brow(label, empty, merge):
+        cells = []
+        for f in (empty, merge):
+            cells += ["—", "—"] if f is None else [cell(f, inserts / 1e6), cell(f)]
+        w(f"| {label} | " + " | ".join(cells) + " |")
+
+    w2brow("HV native: `hv::setElements`", N("W2bBatch/empty/HV.setElements"), N("W2bBatch/merge/HV.setElements"))
+    w2brow("Eigen `setFromTriplets` (merge: of the batch, summed into the existing matrix)",
+           N("W2bBatch/empty/Eigen.setFromTriplets"), N("W2bBatch/merge/Eigen.setFromTripletsPlusSum"))
+    w2brow("Eigen `setFromTriplets` of the union (merge only)", None, N("W2bBatch/merge/Eigen.setFromTripletsUnion"))
+    w2brow("Eigen `reserve` per column, `insert`, one `makeCompressed()` (empty: W2's figure)",
+           N("W2Insert/Eigen.reservedInsertCompressOnce"), N("W2bBatch/merge/Eigen.reservedInsertCompressOnce"))
+    w2brow("HV native: `hv::setElement` one at a time (W2)", N("W2Insert/HV.setElement"), None)
+    w2brow("HV .NET: `SetElements<double>(rows, columns, values)`", D("W2bBatch/HVSetElementsEmpty"),
+           D("W2bBatch/HVSetElementsMerge"))
+    w2brow("HV .NET: `Set(indices, true, value)` one at a time (W2)", D("W2Insert/HVSet"), None)
+    w("")
+    w(f"The first batch is W2's elements: {context.get('w2b_first_is_w2')}. The empty write grows the array once to "
+      f"{context.get('w2b_empty_capacity')} elements ({context.get('w2b_empty_allocations')} allocations: row "
+      f"indices and values), the capacity W2 reaches step by step; the merge grows it once to "
+      f"{context.get('w2b_merge_capacity')} ({context.get('w2b_merge_allocations')} allocations). Each array holds "
+      f"exactly the elements written, and is a valid compressed-column array: "
+      f"{context.get('w2b_empty_holds_exactly')} (empty), {context.get('w2b_merge_holds_exactly')} (merge); Eigen's "
+      "results are checked against the same elements.")
     w("")
 
     w("## W3 export: ms per export (ns per element)")
@@ -503,6 +564,35 @@ def explain(rows, absolute, profiles, N, D, S, main_shape, elements_of):
                  f"the uncompressed form (reserving room in every column, a full copy) and `makeCompressed()` copies "
                  f"everything again: two full passes per insertion instead of moving the tail once. Math.NET's "
                  f"`At(i, j, v)` does the same kind of tail move in managed code, on row-compressed storage.")
+
+    texts.append(
+        f"**W2b batch** (empty: {verdict.get('w2b-empty', '?')}; merge: {verdict.get('w2b-merge', '?')}). "
+        f"First measured at about 21.7 ns per element into the empty array, 2.5 × `setFromTriplets`, and 41 ns for "
+        f"the merge. The profile (perf, sampling the empty batch) spread the time over six passes across the "
+        f"positions, each near a nanosecond or more per element: the loop reading the caller's vectors called the "
+        f"range check and the append out of line for every position (3.5 ns); the radix sort carried 16-byte "
+        f"entries through separate count and scatter passes; one pass dropped repeated positions, another located "
+        f"them, each rewriting the entries; the merge then walked the entries three more times (placing rows, "
+        f"writing values, raising column starts): by a count of the bytes read and written, about three times the "
+        f"traffic of Eigen's two scatters of 12-byte elements. Now the positions are sorted as 8-byte words of "
+        f"position and source index (whenever the bits of row, column and source index add up to 64 at most: here "
+        f"11 + 11 + 18; else as 16-byte entries, as before), the counts of every digit pass are taken in one read, one pass keeps the last write to each "
+        f"position and locates it, writing into the sort's own two buffers, and one pass from the top down merges, "
+        f"writes the values (prefetched, since they are read in sorted order from the caller's unsorted vector) "
+        f"and raises the column starts; the range check's message is built in a cold function. Empty: "
+        f"{cell(N('W2bBatch/empty/HV.setElements'))} ns per element against "
+        f"{cell(N('W2bBatch/empty/Eigen.setFromTriplets'))} for `setFromTriplets`. What still separates them: the "
+        f"values are gathered from the caller's order at the end rather than carried through the sort (Eigen "
+        f"moves each value with its triplet), the runtime's allocator zero-fills the new buffers (`calloc`), and "
+        f"every index is range-checked, which `setFromTriplets` leaves to assertions. Merge: "
+        f"{cell(N('W2bBatch/merge/HV.setElements'))} ns per new element, against "
+        f"{cell(N('W2bBatch/merge/Eigen.setFromTripletsPlusSum'))} for Eigen's build and sum (which copies both "
+        f"matrices into a third) and {cell(N('W2bBatch/merge/Eigen.setFromTripletsUnion'))} for rebuilding from the "
+        f"union; the project moves each stored element once, in block moves between the new ones. Through .NET the "
+        f"call is the native one plus pinning three vectors, yet it takes longer than in the native loop: in a "
+        f"trial outside this run, keeping glibc's heap from returning memory to the system (its mmap and trim "
+        f"thresholds raised) took the empty batch from 3.98 to 3.51 ms, so part of the gap is the working buffers "
+        f"coming fresh from the system each call; the rest was not traced.")
 
     walk = N(f"W3Export/{main_shape}/HV.toArray.touched")
     texts.append(f"**W3 walk** ({verdict.get('w3-walk', '?')}). The dense walk used to compare, for every column of "
