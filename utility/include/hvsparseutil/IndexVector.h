@@ -8,6 +8,33 @@
 
 namespace hv {
 
+namespace detail {
+
+// The throwing halves of the index checks, kept out of line so that the
+// checks themselves inline into the element operations.
+[[noreturn, gnu::cold, gnu::noinline]] inline void throwUnusableIndexVector(std::int32_t length)
+{
+    if (length < 0)
+        throw UtilityError(UtilityError::Kind::NullIndexVector, "The index vector is null.");
+    throw UtilityError(UtilityError::Kind::ShortIndexVector,
+                       "The index vector has " + std::to_string(length) + " element(s); a row and a column are needed.");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void throwOutsideArray(std::int32_t row1, std::int32_t column1,
+                                                                     bool badRow, std::uint32_t numRows,
+                                                                     std::uint32_t numColumns)
+{
+    throw UtilityError(UtilityError::Kind::IndexOutOfRange,
+                       std::string(badRow ? "Row index " : "Column index ") +
+                           std::to_string(badRow ? row1 : column1) + " is outside the " + std::to_string(numRows) +
+                           "-by-" + std::to_string(numColumns) + " array; valid " +
+                           (badRow ? "rows are 1 to " + std::to_string(numRows)
+                                   : "columns are 1 to " + std::to_string(numColumns)) +
+                           ".");
+}
+
+} // namespace detail
+
 // A borrowed vector of 32-bit indices; length -1 stands for no vector at all.
 // Element 0 is the 1-based row, element 1 the 1-based column; further
 // elements are ignored. Read only by rowColumn().
@@ -24,11 +51,8 @@ struct IndexVector {
 
     Position rowColumn() const
     {
-        if (length < 0 || (data == nullptr && length > 0))
-            throw UtilityError(UtilityError::Kind::NullIndexVector, "The index vector is null.");
-        if (length < 2)
-            throw UtilityError(UtilityError::Kind::ShortIndexVector,
-                               "The index vector has " + std::to_string(length) + " element(s); a row and a column are needed.");
+        if (length < 2 || data == nullptr) [[unlikely]]
+            detail::throwUnusableIndexVector(data == nullptr && length > 0 ? -1 : length);
         return {data[0], data[1], static_cast<std::uint32_t>(data[0]) - 1u, static_cast<std::uint32_t>(data[1]) - 1u};
     }
 };
@@ -36,16 +60,9 @@ struct IndexVector {
 // Throws IndexOutOfRange unless the position lies within numRows x numColumns.
 inline void requireWithin(const IndexVector::Position& position, std::uint32_t numRows, std::uint32_t numColumns)
 {
-    if (position.row < numRows && position.column < numColumns)
+    if (position.row < numRows && position.column < numColumns) [[likely]]
         return;
-    const bool badRow = position.row >= numRows;
-    throw UtilityError(UtilityError::Kind::IndexOutOfRange,
-                       std::string(badRow ? "Row index " : "Column index ") +
-                           std::to_string(badRow ? position.row1 : position.column1) + " is outside the " +
-                           std::to_string(numRows) + "-by-" + std::to_string(numColumns) + " array; valid " +
-                           (badRow ? "rows are 1 to " + std::to_string(numRows)
-                                   : "columns are 1 to " + std::to_string(numColumns)) +
-                           ".");
+    detail::throwOutsideArray(position.row1, position.column1, position.row >= numRows, numRows, numColumns);
 }
 
 } // namespace hv
