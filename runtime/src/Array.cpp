@@ -22,7 +22,7 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
 {
     qxArray_tag* array = state.shared ? nullptr : state.records.take();
     if (array == nullptr)
-        array = static_cast<qxArray_tag*>(std::malloc(sizeof(qxArray_tag)));
+        array = takeRecord();
     if (array != nullptr) {
         *array = qxArray_tag{.classId = classId,
                              .m = m,
@@ -39,8 +39,9 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
     return array;
 }
 
-// Frees the buffers and the record of an array. A dense array whose data is
-// a small block is kept whole for the next small array instead.
+// Frees the buffers of an array and releases its record, which then names
+// no buffer. A dense array whose data is a small block is kept whole for the
+// next small array instead.
 void discard(ThreadState& state, qxArray_tag* array) noexcept
 {
     // Null buffers are common (dense and real arrays): no call for them.
@@ -51,14 +52,18 @@ void discard(ThreadState& state, qxArray_tag* array) noexcept
     if (array->jc != nullptr)
         releaseBlock(state, array->jc);
     array->live = false;
+    array->pi = nullptr;
+    array->ir = nullptr;
+    array->jc = nullptr;
     if (!state.shared && !array->sparse && !state.smallArrays.full() &&
         retainSmallBlock(state, array->pr)) {
         state.smallArrays.keep(array);
         return;
     }
     releaseBlock(state, array->pr);
+    array->pr = nullptr;
     if (state.shared || !state.records.keep(array))
-        std::free(array);
+        releaseRecord(array);
 }
 
 // A small dense array from the cache, its data zero-filled, or null when
@@ -181,7 +186,7 @@ bool qxIsComplex_proxy(const qxArray_tag* array)
 bool qxIsSparse_proxy(const qxArray_tag* array)
 {
     trace(__func__, array);
-    return array != nullptr && array->sparse;
+    return isLiveArray(array) && array->sparse;
 }
 
 uint32_t qxGetM_proxy(const qxArray_tag* array)
@@ -291,16 +296,28 @@ void qxDestroyArray_proxy(qxArray_tag* array)
     trace(__func__, array);
     if (array == nullptr)
         return;
-    if (!array->live)
-        fatal("qxDestroyArray_proxy: the array was already destroyed");
     ThreadState& state = threadState();
+    if (!isLiveArray(array)) [[unlikely]] {
+        state.add(Counter::RefusedDestroys, 1);
+        return;
+    }
     discard(state, array);
     state.add(Counter::Arrays, -1);
+}
+
+bool qxIsLiveArray(const qxArray_tag* array)
+{
+    return isLiveArray(array);
 }
 
 int64_t qxLiveArrayCount(void)
 {
     return counterTotal(Counter::Arrays);
+}
+
+int64_t qxRefusedDestroyCount(void)
+{
+    return counterTotal(Counter::RefusedDestroys);
 }
 
 }  // extern "C"

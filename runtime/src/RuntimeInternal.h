@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <limits>
 
-// The array record. An array is complex exactly when pi is non-null.
+// The array record. An array is complex exactly when pi is non-null. Records
+// live in the record arena (RecordArena.cpp) and are reused, never freed.
 struct qxArray_tag {
     qxClassID classId;
     uint32_t m;
@@ -61,7 +62,7 @@ constexpr bool checkedByteCount(size_t count, size_t size, size_t& bytes) noexce
     return !__builtin_mul_overflow(count, size, &bytes);
 }
 
-// Reports a broken invariant of the caller (a double destroy or free) on
+// Reports a broken invariant of the caller (a double free of a block) on
 // stderr and aborts.
 [[noreturn]] void fatal(const char* message) noexcept;
 
@@ -72,12 +73,12 @@ constexpr bool checkedByteCount(size_t count, size_t size, size_t& bytes) noexce
 // that owns it; slots are never freed, and the slot of an exited thread goes,
 // with its values, to the next thread that needs one, so sums stay exact.
 
-enum class Counter : unsigned { Arrays, Blocks, AllocationPoints };
-inline constexpr size_t kCounterKinds = 3;
+enum class Counter : unsigned { Arrays, Blocks, AllocationPoints, RefusedDestroys };
+inline constexpr size_t kCounterKinds = 4;
 
 // Released array records and small blocks kept for reuse by the owning
-// thread. Off under AddressSanitizer, so that destroyed arrays and freed
-// blocks are really freed and their use is reported.
+// thread. Off under AddressSanitizer, so that freed blocks are really freed
+// and their use is reported, and records go straight back to the arena.
 // Small arrays (dense, data of at most kSmallBlockBytes: the 1-by-1 results
 // and temporaries of element operations) are kept whole, the record with its
 // data block, so that creating one again takes neither from the other caches.
@@ -143,6 +144,32 @@ inline ThreadState& threadState() noexcept
 
 // The sum of all additions to a counter.
 int64_t counterTotal(Counter counter) noexcept;
+
+// --- Record arena (RecordArena.cpp) ----------------------------------------
+// Records are handed out of chunks that are never released, one record a
+// 64-byte slot; a released record goes to a free list and is reused. So a
+// pointer can be tested for being a record by address arithmetic alone, and
+// reading a released record reads memory the library owns.
+
+struct alignas(64) RecordSlot {
+    qxArray_tag record;
+    RecordSlot* nextFree;  // the free list, while released
+};
+static_assert(sizeof(RecordSlot) == 64);
+
+// A record from the free list or a chunk, its contents unspecified; null when
+// no chunk can be made.
+qxArray_tag* takeRecord() noexcept;
+// Hands a record back for reuse.
+void releaseRecord(qxArray_tag* record) noexcept;
+// Whether pointer is the start of a record slot; reads no record.
+bool isRecord(const void* pointer) noexcept;
+
+// Whether array names a record of a created array not yet destroyed.
+inline bool isLiveArray(const qxArray_tag* array) noexcept
+{
+    return array != nullptr && isRecord(array) && array->live;
+}
 
 // --- Allocator (Allocator.cpp) ---------------------------------------------
 // Blocks of the library's allocator, counted as live blocks in `state`. These

@@ -3,6 +3,7 @@
 
 #include "RuntimeTestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ostream>
@@ -214,24 +215,111 @@ TEST_F(ArrayBufferTest, DenseArrayIgnoresSparseOnlyFields)
     EXPECT_EQ(qxGetNzmax_730_proxy(array.get()), 15u);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kDoubleDestroyReport = "use-after-free";
-#else
-constexpr const char* kDoubleDestroyReport = "already destroyed";
-#endif
+// Pointers that name no live array: destroyed ones (dense, sparse, small
+// dense kept whole for reuse), and ones the library never made.
+enum class StaleKind { DestroyedDense, DestroyedSmallDense, DestroyedSparse, StackAddress, HeapBlock, InsideRecord };
 
-using ArrayBufferDeathTest = RuntimeTest;
-
-TEST_F(ArrayBufferDeathTest, DestroyingDestroyedArrayAborts)
+void PrintTo(StaleKind kind, std::ostream* out)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
+    constexpr const char* names[] = {"destroyed dense", "destroyed small dense", "destroyed sparse",
+                                     "stack address", "heap block", "inside a record"};
+    *out << names[static_cast<int>(kind)];
+}
+
+class HandleCheckTest : public RuntimeTestWithParam<StaleKind> {
+protected:
+    // Calls body with a pointer of the case's kind, which stays valid memory
+    // of the test (or of the library) for the call.
+    template <class Body>
+    void withStalePointer(Body body)
+    {
+        uint64_t onStack[8] = {};
+        std::vector<uint64_t> onHeap(8);
+        switch (GetParam()) {
+        case StaleKind::DestroyedDense: {
+            qxArray_tag* array = qxCreateNumericMatrix_730_proxy(40, 40, qxDOUBLE_CLASS, qxCOMPLEX);
+            qxDestroyArray_proxy(array);
+            return body(array);
+        }
+        case StaleKind::DestroyedSmallDense: {
             qxArray_tag* array = qxCreateNumericMatrix_730_proxy(1, 1, qxDOUBLE_CLASS, qxREAL);
             qxDestroyArray_proxy(array);
+            return body(array);
+        }
+        case StaleKind::DestroyedSparse: {
+            qxArray_tag* array = qxCreateSparseMatrix(5, 5, 4, qxDOUBLE_CLASS, qxREAL);
             qxDestroyArray_proxy(array);
-        },
-        kDoubleDestroyReport);
+            return body(array);
+        }
+        case StaleKind::StackAddress:
+            return body(reinterpret_cast<qxArray_tag*>(onStack));
+        case StaleKind::HeapBlock:
+            return body(reinterpret_cast<qxArray_tag*>(onHeap.data()));
+        case StaleKind::InsideRecord: {
+            ArrayPtr live{qxCreateSparseMatrix(5, 5, 4, qxDOUBLE_CLASS, qxREAL)};
+            return body(reinterpret_cast<qxArray_tag*>(reinterpret_cast<unsigned char*>(live.get()) + 8));
+        }
+        }
+    }
+};
+
+TEST_P(HandleCheckTest, PointerNamingNoLiveArrayIsNoLiveArrayAndNotSparse)
+{
+    withStalePointer([](qxArray_tag* pointer) {
+        EXPECT_FALSE(qxIsLiveArray(pointer));
+        EXPECT_FALSE(qxIsSparse_proxy(pointer));
+    });
+}
+
+TEST_P(HandleCheckTest, DestroyingPointerNamingNoLiveArrayFreesNothingAndIsCounted)
+{
+    withStalePointer([this](qxArray_tag* pointer) {
+        const int64_t refused = qxRefusedDestroyCount();
+        const int64_t arrays = arraysSinceStart();
+        const int64_t blocks = blocksSinceStart();
+        qxDestroyArray_proxy(pointer);
+        EXPECT_EQ(qxRefusedDestroyCount(), refused + 1);
+        EXPECT_EQ(arraysSinceStart(), arrays);
+        EXPECT_EQ(blocksSinceStart(), blocks);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(StalePointers, HandleCheckTest,
+                         ::testing::Values(StaleKind::DestroyedDense, StaleKind::DestroyedSmallDense,
+                                           StaleKind::DestroyedSparse, StaleKind::StackAddress,
+                                           StaleKind::HeapBlock, StaleKind::InsideRecord));
+
+TEST_F(ArrayBufferTest, LiveArraysOfEveryKindAreLiveUntilDestroyed)
+{
+    qxArray_tag* arrays[] = {qxCreateNumericMatrix_730_proxy(1, 1, qxINT8_CLASS, qxREAL),
+                             qxCreateNumericMatrix_730_proxy(30, 30, qxDOUBLE_CLASS, qxCOMPLEX),
+                             qxCreateSparseMatrix(3, 3, 0, qxLOGICAL_CLASS, qxREAL)};
+    for (qxArray_tag* array : arrays) {
+        ASSERT_NE(array, nullptr);
+        EXPECT_TRUE(qxIsLiveArray(array));
+    }
+    EXPECT_TRUE(qxIsSparse_proxy(arrays[2]));
+    for (qxArray_tag* array : arrays)
+        qxDestroyArray_proxy(array);
+    EXPECT_FALSE(qxIsLiveArray(nullptr));
+}
+
+TEST_F(ArrayBufferTest, RecordsStayDistinctAndLiveAcrossManyChunks)
+{
+    // More arrays than the first chunks of records hold, all alive at once.
+    constexpr int kArrays = 20000;
+    std::vector<qxArray_tag*> arrays;
+    for (int i = 0; i < kArrays; ++i) {
+        arrays.push_back(qxCreateSparseMatrix(2, 2, 1, qxDOUBLE_CLASS, qxREAL));
+        ASSERT_NE(arrays.back(), nullptr);
+    }
+    std::vector<qxArray_tag*> sorted = arrays;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_TRUE(std::all_of(arrays.begin(), arrays.end(), [](qxArray_tag* a) { return qxIsLiveArray(a); }));
+    for (qxArray_tag* array : arrays)
+        qxDestroyArray_proxy(array);
+    EXPECT_TRUE(std::none_of(arrays.begin(), arrays.end(), [](qxArray_tag* a) { return qxIsLiveArray(a); }));
 }
 
 TEST_F(ArrayBufferTest, ConcurrentCreationKeepsArraysApartAndCountsExact)

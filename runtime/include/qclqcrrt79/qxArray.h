@@ -19,12 +19,19 @@
  * sparse-only fields of a dense array does nothing. The capacity of a dense
  * array (qxGetNzmax_730_proxy) is m * n, saturated to 4294967295.
  *
+ * Handles: qxIsSparse_proxy and qxDestroyArray_proxy also accept any pointer
+ * that names no live array (one destroyed, or one the library never created)
+ * and read no memory for it that the library does not own: qxIsSparse_proxy
+ * answers false, and qxDestroyArray_proxy frees nothing and counts the
+ * refusal (qxRefusedDestroyCount, qxRuntimeTools.h). A destroyed array's
+ * record is reused by later arrays, so a stale handle may name a new array.
+ *
  * Buffers: every buffer an array holds comes from this library's allocator
  * (qxCalloc_proxy / qxRealloc_proxy). The setters adopt the buffer they are
  * given and neither free nor read the one they displace. qxDestroyArray_proxy
  * frees the buffers the array holds at that moment; null buffers are allowed.
- * Destroying an array twice, or freeing a block twice, is a caller error that
- * is reported on stderr and aborts the process where it is detected.
+ * Freeing a block twice is a caller error that is reported on stderr and
+ * aborts the process where it is detected.
  *
  * Threads: distinct arrays may be used from distinct threads; one array must be
  * used by one thread at a time.

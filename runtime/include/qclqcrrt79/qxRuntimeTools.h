@@ -78,6 +78,16 @@ QX_API void qxSetMovingRealloc(bool enabled);
 QX_API int64_t qxLiveArrayCount(void);
 QX_API int64_t qxLiveBlockCount(void);
 
+/* --- Handle checks ---------------------------------------------------------
+ * qxIsLiveArray: whether the pointer names an array this library created and
+ * has not destroyed; any pointer may be asked, and none is read outside the
+ * library's own records. A destroyed array's record is reused, so a stale
+ * handle answers true once a new array has taken its record.
+ * qxRefusedDestroyCount: calls of qxDestroyArray_proxy, by all threads, that
+ * were given a pointer naming no live array and so freed nothing. */
+QX_API bool qxIsLiveArray(const qxArray_tag* array);
+QX_API int64_t qxRefusedDestroyCount(void);
+
 #ifdef __cplusplus
 }
 #endif
