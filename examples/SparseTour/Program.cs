@@ -11,7 +11,7 @@ CultureInfo.CurrentCulture = CultureInfo.InvariantCulture;
 // A 4-by-5 complex double array storing three elements, with no room to spare.
 using QxArray array = QxArray.CreateSparse<double>(4, 5,
     [new(0, 0, 1.5, 0.5), new(2, 1, -2, 0), new(1, 3, 4, -1)], complex: true);
-var util = new HVSparseMatrixUtil(array.Handle);
+var util = new HVSparseMatrixUtil(array);
 
 Console.WriteLine($"A {array.Rows}-by-{array.Columns} complex double sparse array");
 PrintState("at the start");
@@ -27,15 +27,15 @@ ShowRead(4, 5);
 Console.WriteLine();
 Console.WriteLine("Writes:");
 using (QxArray seven = QxArray.CreateValue(7.0))
-    util.Set([3, 2], true, seven.Handle);
+    util.Set([3, 2], true, seven);
 PrintState("after overwriting the real part of (3, 2) with 7");
 
 using (QxArray nine = QxArray.CreateValue(9.0))
-    util.Set([4, 5], nine.Handle);
+    util.Set([4, 5], nine);
 PrintState("after inserting 9 at (4, 5), which grew the buffers");
 
 using (QxArray both = QxArray.CreateComplexValue(3.0, 4.0))
-    util.Set([2, 2], both.Handle);
+    util.Set([2, 2], both);
 PrintState("after writing 3 + 4i at (2, 2)");
 ShowRead(2, 2);
 

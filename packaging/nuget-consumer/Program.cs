@@ -25,13 +25,13 @@ long liveBlocks = QxDiagnostics.LiveBlockCount;
 // A 3-by-4 double array storing 1.5 at (0, 1) and -2 at (2, 3), 0-based, with no spare room.
 using (QxArray array = QxArray.CreateSparse<double>(3, 4, [new(0, 1, 1.5), new(2, 3, -2.0)]))
 {
-    var util = new HVSparseMatrixUtil(array.Handle);
+    var util = new HVSparseMatrixUtil(array);
 
     using (QxArray element = QxArray.Adopt(util.Get([1, 2]))!)
         Check(element.GetValue<double>() == 1.5, "the read of (1, 2) gives 1.5");
 
     using (QxArray nine = QxArray.CreateValue(9.0))
-        util.Set([2, 1], nine.Handle);
+        util.Set([2, 1], nine);
     Check(array.Count == 3, "the write of (2, 1) inserts a third stored element");
     Check(array.Capacity >= 3, "the insertion grows the capacity");
 

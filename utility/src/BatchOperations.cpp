@@ -7,18 +7,11 @@
 #include <hvsparse/BatchMerge.h>
 #include <hvsparse/HVSparseMatrix.h>
 #include <hvsparseutil/ClassTraits.h>
+#include <hvsparseutil/HandleCheck.h>
 #include <hvsparseutil/UtilityError.h>
 
 namespace hv {
 namespace {
-
-void requireSparseTarget(const qxArray_tag* target)
-{
-    if (qxIsSparse_proxy(target))
-        return;
-    throw UtilityError(UtilityError::Kind::InvalidTarget,
-                       target == nullptr ? "The sparse array handle is null." : "The array is not a sparse array.");
-}
 
 std::string className(qxClassID classId)
 {

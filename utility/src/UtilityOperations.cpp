@@ -8,21 +8,13 @@
 
 #include <hvsparseutil/ClassTraits.h>
 #include <hvsparseutil/GetArrayElement.h>
+#include <hvsparseutil/HandleCheck.h>
 #include <hvsparseutil/ScopedArray.h>
 #include <hvsparseutil/SetArrayElement.h>
 #include <hvsparseutil/UtilityError.h>
 
 namespace hv {
 namespace {
-
-void requireSparseTarget(const qxArray_tag* target)
-{
-    if (qxIsSparse_proxy(target))
-        return;
-    throw UtilityError(UtilityError::Kind::InvalidTarget,
-                       target == nullptr ? "The sparse array handle is null."
-                                         : "The array is not a sparse array.");
-}
 
 [[noreturn]] void invalidValue(const std::string& why)
 {
@@ -33,8 +25,7 @@ void requireSparseTarget(const qxArray_tag* target)
 // real buffer (and, being complex, of its imaginary buffer).
 void requireValueOfWidth(const qxArray_tag* value, std::uint32_t width)
 {
-    if (value == nullptr)
-        invalidValue("handle is null.");
+    requireLiveValueArray(value);
     const std::uint32_t elementSize = qxGetElementSize_proxy(value);
     if (elementSize < width)
         invalidValue("holds elements of " + std::to_string(elementSize) + " byte(s); the target needs " +

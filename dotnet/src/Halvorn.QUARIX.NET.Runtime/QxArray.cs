@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using System.Linq;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace Halvorn.QUARIX.NET.Runtime;
 
@@ -20,7 +21,7 @@ public sealed class QxArray : IDisposable
 {
     private readonly QxArrayHandle _handle;
 
-    private QxArray(nint array) => _handle = new QxArrayHandle(array);
+    private QxArray(nint array) => _handle = QxArrayHandle.Own(array);
 
     /// <summary>The array's <c>qxArray_tag*</c>, still owned by this object.</summary>
     /// <exception cref="ObjectDisposedException">The array has been destroyed.</exception>
@@ -193,7 +194,26 @@ public sealed class QxArray : IDisposable
     /// <summary>Takes ownership of an array created elsewhere, such as a result of <c>HVSparseMatrixUtil.Get</c>.</summary>
     /// <param name="array">A <c>qxArray_tag*</c> that nothing else will destroy.</param>
     /// <returns>The owning object, or null for the null handle.</returns>
-    public static QxArray? Adopt(IntPtr array) => array == IntPtr.Zero ? null : new QxArray(array);
+    /// <remarks>A destroyed array's record is reused by later arrays: a stale handle that names a new array
+    /// cannot be told from it.</remarks>
+    /// <exception cref="ArgumentException"><paramref name="array"/> names no live array: it was destroyed,
+    /// or the runtime never created it.</exception>
+    /// <exception cref="InvalidOperationException">A <see cref="QxArray"/> that has not been disposed owns
+    /// the array already.</exception>
+    public static QxArray? Adopt(IntPtr array)
+    {
+        if (array == IntPtr.Zero)
+            return null;
+        if (RuntimeInterop.IsLiveArray(array) == 0)
+            throw new ArgumentException(
+                $"The handle 0x{array:X} names no live array of the runtime: it was destroyed, or the runtime never created it.",
+                nameof(array));
+        return new QxArray(array);
+    }
+
+    /// <summary>The owning safe handle, for callers that hold a reference on it for the length of a native
+    /// call.</summary>
+    internal SafeHandle SafeHandle => _handle;
 
     /// <summary>A copy of the column starts of a sparse array (<see cref="Columns"/> + 1 offsets).</summary>
     /// <exception cref="InvalidOperationException">The array is not sparse.</exception>

@@ -15,6 +15,10 @@ public static class QxDiagnostics
     /// <summary>Blocks of the runtime's allocator not yet freed (buffers of arrays among them).</summary>
     public static long LiveBlockCount => RuntimeInterop.LiveBlockCount();
 
+    /// <summary>Destroys the runtime refused, by any caller, because the handle named no live array (one
+    /// already destroyed, or one it never created); such a destroy frees nothing.</summary>
+    public static long RefusedDestroyCount => RuntimeInterop.RefusedDestroyCount();
+
     /// <summary>Allocation points reached since the last <see cref="ResetAllocationPointCount"/>.</summary>
     /// <remarks>An allocation point is one call of the allocator or of an array creation function.</remarks>
     public static ulong AllocationPointCount => RuntimeInterop.AllocationPointCount();

@@ -77,4 +77,10 @@ internal static partial class RuntimeInterop
 
     [LibraryImport(Library, EntryPoint = "qxLiveBlockCount")]
     internal static partial long LiveBlockCount();
+
+    [LibraryImport(Library, EntryPoint = "qxIsLiveArray")]
+    internal static partial byte IsLiveArray(nint array);
+
+    [LibraryImport(Library, EntryPoint = "qxRefusedDestroyCount")]
+    internal static partial long RefusedDestroyCount();
 }

@@ -1,4 +1,5 @@
 using System;
+using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
@@ -7,9 +8,16 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// two-dimensional sparse array of the numeric runtime, addressed by its handle.
 /// </summary>
 /// <remarks>
-/// <para>The object holds only the handle given to its constructor. It does not own the array: it never
-/// destroys it, and the array must stay alive for every call made through the object. Each call sees the
-/// array's current contents.</para>
+/// <para>Build it over a <see cref="QxArray"/> (<see cref="HVSparseMatrixUtil(QxArray)"/>): the object then
+/// keeps the array alive and holds a reference on it for the length of every call, so that neither the
+/// garbage collector nor a <see cref="QxArray.Dispose"/> on another thread can destroy it mid-call; a call
+/// after the array has been disposed raises <see cref="ObjectDisposedException"/>. Over a raw handle
+/// (<see cref="HVSparseMatrixUtil(IntPtr)"/>) the caller keeps the array alive for every call. Either way
+/// the object never destroys the array, and each call sees the array's current contents.</para>
+/// <para>Every call first checks that the handle names a live sparse array of the runtime, and the view it
+/// binds checks the array's compressed-column structure (column starts from 0, ascending, the stored count
+/// within the capacity, buffers present): a malformed array raises <see cref="ArgumentException"/> and is
+/// left as it was.</para>
 /// <para>Index vectors are 1-based: element 0 is the row (1 to the number of rows), element 1 the column
 /// (1 to the number of columns); further elements are ignored.</para>
 /// <para>Supported classes: logical, double, single, uint8, int16, int32 and int64, the numeric ones real
@@ -29,13 +37,34 @@ namespace Halvorn.QUARIX.NET.Utility;
 public class HVSparseMatrixUtil
 {
     private readonly IntPtr m_pQXArray;
+    private readonly QxArray? m_array;
 
     /// <summary>Wraps the handle of a sparse array. Makes no runtime call and checks nothing.</summary>
     /// <param name="qxSparse">The <c>qxArray_tag*</c> of a two-dimensional sparse array; it stays the
     /// caller's.</param>
+    /// <remarks>The caller must keep the array alive, and must not destroy it, while any call through this
+    /// object runs: when the handle comes from a <see cref="QxArray"/>, that object must stay reachable
+    /// (<see cref="GC.KeepAlive(object)"/> after the last call) and undisposed. A handle of an array already
+    /// destroyed, or one the runtime never created, raises <see cref="ArgumentException"/> at the next call,
+    /// but a destroyed array's record is reused, so a stale handle may name a new, unrelated array.
+    /// <see cref="HVSparseMatrixUtil(QxArray)"/> has none of these duties.</remarks>
     public HVSparseMatrixUtil(IntPtr qxSparse)
     {
         m_pQXArray = qxSparse;
+    }
+
+    /// <summary>Wraps a sparse array and keeps it alive for the lifetime of this object.</summary>
+    /// <param name="array">A two-dimensional sparse array; it stays the caller's, who disposes it.</param>
+    /// <remarks>Every call holds a reference on the array for its length, so that neither its finalizer nor a
+    /// <see cref="QxArray.Dispose"/> on another thread frees it mid-call; a call made after the array has been
+    /// disposed raises <see cref="ObjectDisposedException"/>.</remarks>
+    /// <exception cref="ArgumentNullException"><paramref name="array"/> is null.</exception>
+    /// <exception cref="ObjectDisposedException"><paramref name="array"/> has been disposed.</exception>
+    public HVSparseMatrixUtil(QxArray array)
+    {
+        ArgumentNullException.ThrowIfNull(array);
+        m_pQXArray = array.Handle;
+        m_array = array;
     }
 
     /// <summary>Reads the real or the imaginary part of one element.</summary>
@@ -45,7 +74,10 @@ public class HVSparseMatrixUtil
     /// <returns>The handle of a new real 1-by-1 array of the array's class holding the part, zero when the
     /// element is not stored; the caller owns it and destroys it through the runtime. The null handle for a
     /// class other than the six numeric ones, logical included.</returns>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse.</exception>
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed.</exception>
     /// <exception cref="NullReferenceException"><paramref name="indices"/> is null.</exception>
     /// <exception cref="IndexOutOfRangeException"><paramref name="indices"/> has fewer than two elements.</exception>
     /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
@@ -54,11 +86,12 @@ public class HVSparseMatrixUtil
     {
         unsafe
         {
+            using ArrayLease target = Target();
             fixed (int* p = indices)
             {
                 nint result;
                 NativeErrors.ThrowIfFailed(
-                    UtilityInterop.GetElement(m_pQXArray, p, CountOf(indices), realComponent ? 1 : 0, &result));
+                    UtilityInterop.GetElement(target.Handle, p, CountOf(indices), realComponent ? 1 : 0, &result));
                 return result;
             }
         }
@@ -69,7 +102,10 @@ public class HVSparseMatrixUtil
     /// <returns>The handle of a new 1-by-1 array of the array's class, owned by the caller: logical for a
     /// logical array (its byte unchanged), complex with both parts for a complex array, real otherwise;
     /// zero when the element is not stored. The null handle for a class without support.</returns>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse.</exception>
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed.</exception>
     /// <exception cref="NullReferenceException"><paramref name="indices"/> is null.</exception>
     /// <exception cref="IndexOutOfRangeException"><paramref name="indices"/> has fewer than two elements.</exception>
     /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
@@ -78,10 +114,11 @@ public class HVSparseMatrixUtil
     {
         unsafe
         {
+            using ArrayLease target = Target();
             fixed (int* p = indices)
             {
                 nint result;
-                NativeErrors.ThrowIfFailed(UtilityInterop.GetWholeElement(m_pQXArray, p, CountOf(indices), &result));
+                NativeErrors.ThrowIfFailed(UtilityInterop.GetWholeElement(target.Handle, p, CountOf(indices), &result));
                 return result;
             }
         }
@@ -97,7 +134,10 @@ public class HVSparseMatrixUtil
     /// as the target's element type, unconverted; it stays the caller's and is not changed. It may be the
     /// target itself.</param>
     /// <remarks>No effect for a class other than the six numeric ones, logical included.</remarks>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse; or
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed; or
     /// <paramref name="pValueArray"/> cannot supply a value of the target's width (null, no element, or
     /// narrower elements).</exception>
     /// <exception cref="NullReferenceException"><paramref name="indices"/> is null.</exception>
@@ -107,12 +147,40 @@ public class HVSparseMatrixUtil
     /// holds every element it held.</exception>
     public void Set(int[] indices, bool realComponent, IntPtr pValueArray)
     {
+        using ArrayLease value = ArrayLease.Of(pValueArray);
+        SetPart(indices, realComponent, value);
+    }
+
+    /// <summary>Writes the real or the imaginary part of one element from a value array that is kept alive
+    /// for the call; otherwise as <see cref="Set(int[], bool, IntPtr)"/>.</summary>
+    /// <param name="indices">1-based row and column.</param>
+    /// <param name="realComponent">True for the real part, false for the imaginary part.</param>
+    /// <param name="pValueArray">The value array; its first real element is the value, its bytes taken as
+    /// the target's element type. It stays the caller's and is not changed.</param>
+    /// <exception cref="ObjectDisposedException">The wrapped array or <paramref name="pValueArray"/> has
+    /// been disposed.</exception>
+    /// <exception cref="ArgumentException">As for <see cref="Set(int[], bool, IntPtr)"/>; a null
+    /// <paramref name="pValueArray"/> cannot supply a value.</exception>
+    /// <exception cref="NullReferenceException"><paramref name="indices"/> is null.</exception>
+    /// <exception cref="IndexOutOfRangeException"><paramref name="indices"/> has fewer than two elements.</exception>
+    /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
+    /// <exception cref="OutOfMemoryException">An allocation for the write failed; the array is well-formed and
+    /// holds every element it held.</exception>
+    public void Set(int[] indices, bool realComponent, QxArray? pValueArray)
+    {
+        using ArrayLease value = ArrayLease.Of(pValueArray);
+        SetPart(indices, realComponent, value);
+    }
+
+    private void SetPart(int[] indices, bool realComponent, in ArrayLease value)
+    {
         unsafe
         {
+            using ArrayLease target = Target();
             fixed (int* p = indices)
             {
                 NativeErrors.ThrowIfFailed(
-                    UtilityInterop.SetElement(m_pQXArray, p, CountOf(indices), realComponent ? 1 : 0, pValueArray));
+                    UtilityInterop.SetElement(target.Handle, p, CountOf(indices), realComponent ? 1 : 0, value.Handle));
             }
         }
     }
@@ -125,7 +193,10 @@ public class HVSparseMatrixUtil
     /// target stays real). Its bytes are taken as the target's element type; it stays the caller's and is
     /// not changed. It may be the target itself.</param>
     /// <remarks>No effect for a class without support.</remarks>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse; or
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed; or
     /// <paramref name="pValueArray"/> cannot supply a value of the target's width.</exception>
     /// <exception cref="NullReferenceException"><paramref name="indices"/> is null.</exception>
     /// <exception cref="IndexOutOfRangeException"><paramref name="indices"/> has fewer than two elements.</exception>
@@ -135,11 +206,38 @@ public class HVSparseMatrixUtil
     /// the message says so.</exception>
     public void Set(int[] indices, IntPtr pValueArray)
     {
+        using ArrayLease value = ArrayLease.Of(pValueArray);
+        SetWhole(indices, value);
+    }
+
+    /// <summary>Writes one whole element from a value array that is kept alive for the call; otherwise as
+    /// <see cref="Set(int[], IntPtr)"/>.</summary>
+    /// <param name="indices">1-based row and column.</param>
+    /// <param name="pValueArray">The value array: its first element is the value (see
+    /// <see cref="Set(int[], IntPtr)"/>). It stays the caller's and is not changed.</param>
+    /// <exception cref="ObjectDisposedException">The wrapped array or <paramref name="pValueArray"/> has
+    /// been disposed.</exception>
+    /// <exception cref="ArgumentException">As for <see cref="Set(int[], IntPtr)"/>; a null
+    /// <paramref name="pValueArray"/> cannot supply a value.</exception>
+    /// <exception cref="NullReferenceException"><paramref name="indices"/> is null.</exception>
+    /// <exception cref="IndexOutOfRangeException"><paramref name="indices"/> has fewer than two elements.</exception>
+    /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
+    /// <exception cref="OutOfMemoryException">An allocation for the write failed; the array is well-formed and
+    /// holds every element it held.</exception>
+    public void Set(int[] indices, QxArray? pValueArray)
+    {
+        using ArrayLease value = ArrayLease.Of(pValueArray);
+        SetWhole(indices, value);
+    }
+
+    private void SetWhole(int[] indices, in ArrayLease value)
+    {
         unsafe
         {
+            using ArrayLease target = Target();
             fixed (int* p = indices)
             {
-                NativeErrors.ThrowIfFailed(UtilityInterop.SetWholeElement(m_pQXArray, p, CountOf(indices), pValueArray));
+                NativeErrors.ThrowIfFailed(UtilityInterop.SetWholeElement(target.Handle, p, CountOf(indices), value.Handle));
             }
         }
     }
@@ -150,23 +248,31 @@ public class HVSparseMatrixUtil
     /// <see cref="double"/>, <see cref="float"/>, <see cref="byte"/>, <see cref="short"/>, <see cref="int"/> or
     /// <see cref="long"/> for double, single, uint8, int16, int32 and int64 arrays; null for every other class,
     /// logical included.</returns>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse.</exception>
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed.</exception>
     /// <exception cref="OverflowException">A dimension exceeds <see cref="int.MaxValue"/>.</exception>
     /// <exception cref="OutOfMemoryException">The dense array does not fit in memory.</exception>
     public Array? ToArray(bool real)
     {
-        return DenseExport.Run(m_pQXArray, logical: false, real);
+        using ArrayLease target = Target();
+        return DenseExport.Run(target.Handle, logical: false, real);
     }
 
     /// <summary>Exports a logical array as a dense array of <see cref="bool"/>.</summary>
     /// <returns>A new <c>bool[rows, columns]</c>, true exactly where a non-zero byte is stored; null for an
     /// array that is not logical.</returns>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse.</exception>
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed.</exception>
     /// <exception cref="OverflowException">A dimension exceeds <see cref="int.MaxValue"/>.</exception>
     /// <exception cref="OutOfMemoryException">The dense array does not fit in memory.</exception>
     public Array? ToArray()
     {
-        return DenseExport.Run(m_pQXArray, logical: true, real: true);
+        using ArrayLease target = Target();
+        return DenseExport.Run(target.Handle, logical: true, real: true);
     }
 
     /// <summary>Writes many elements in one pass: <c>values[n]</c> to the element at row <c>rows[n]</c>,
@@ -192,7 +298,10 @@ public class HVSparseMatrixUtil
     /// column and value vectors against the row vector; every row and column within the array. A call that
     /// throws leaves the array exactly as it was: elements, capacity, buffers and complexity.</para>
     /// </remarks>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse;
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed;
     /// <typeparamref name="T"/> is not the array's element type; or the vectors differ in length (the
     /// parameter name is the vector that differs from <paramref name="rows"/>).</exception>
     /// <exception cref="ArgumentNullException"><paramref name="values"/>, <paramref name="rows"/> or
@@ -206,12 +315,13 @@ public class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
+            using ArrayLease target = Target();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* v = values)
             {
                 NativeErrors.ThrowIfBatchFailed(
-                    UtilityInterop.SetElements(m_pQXArray, r, CountOf(rows), c, CountOf(columns), valueClass, v,
+                    UtilityInterop.SetElements(target.Handle, r, CountOf(rows), c, CountOf(columns), valueClass, v,
                                                CountOf(values)),
                     valueClass == NativeErrors.NoClass ? typeof(T) : null);
             }
@@ -247,7 +357,10 @@ public class HVSparseMatrixUtil
     /// against the row vector; every row and column within the array. A call that throws leaves the array
     /// exactly as it was: elements, capacity, buffers and complexity.</para>
     /// </remarks>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse; the array
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed; the array
     /// is logical; <typeparamref name="T"/> is not the array's element type; or the vectors differ in length
     /// (the parameter name is the vector that differs from <paramref name="rows"/>).</exception>
     /// <exception cref="ArgumentNullException"><paramref name="realValues"/>,
@@ -263,13 +376,14 @@ public class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
+            using ArrayLease target = Target();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* re = realValues)
             fixed (T* im = imaginaryValues)
             {
                 NativeErrors.ThrowIfBatchFailed(
-                    UtilityInterop.SetComplexElements(m_pQXArray, r, CountOf(rows), c, CountOf(columns), valueClass,
+                    UtilityInterop.SetComplexElements(target.Handle, r, CountOf(rows), c, CountOf(columns), valueClass,
                                                       re, CountOf(realValues), im, CountOf(imaginaryValues)),
                     valueClass == NativeErrors.NoClass ? typeof(T) : null);
             }
@@ -295,7 +409,10 @@ public class HVSparseMatrixUtil
     /// for a class without a result); the row and column vectors (not null, of the same length); every row
     /// and column within the array.</para>
     /// </remarks>
-    /// <exception cref="ArgumentException">The handle is null or names an array that is not sparse; or
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed; or
     /// <paramref name="columns"/> is not as long as <paramref name="rows"/>.</exception>
     /// <exception cref="ArgumentNullException"><paramref name="rows"/> or <paramref name="columns"/> is
     /// null.</exception>
@@ -305,8 +422,13 @@ public class HVSparseMatrixUtil
     /// <exception cref="OutOfMemoryException">The result does not fit in memory.</exception>
     public Array? GetElements(int[] rows, int[] columns, bool realComponent)
     {
-        return BatchRead.Run(m_pQXArray, rows, columns, realComponent);
+        using ArrayLease target = Target();
+        return BatchRead.Run(target.Handle, rows, columns, realComponent);
     }
+
+    /// <summary>The handle of the wrapped array for one call, with a reference on it when it is a
+    /// <see cref="QxArray"/>.</summary>
+    private ArrayLease Target() => m_array is null ? ArrayLease.Of(m_pQXArray) : ArrayLease.Of(m_array);
 
     private static int CountOf(int[]? indices) => indices is null ? -1 : indices.Length;
 

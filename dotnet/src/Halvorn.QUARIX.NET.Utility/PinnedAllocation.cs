@@ -36,7 +36,7 @@ internal sealed unsafe class PinnedAllocation : IDisposable
     internal int Provide(Array array, void** storage)
     {
         Result = array;
-        if (array.Length != 0)
+        if (array.LongLength != 0)
         {
             _pin = GCHandle.Alloc(array, GCHandleType.Pinned);
             *storage = (void*)_pin.AddrOfPinnedObject();

@@ -1,4 +1,5 @@
 using System;
+using System.Linq;
 using System.Reflection;
 
 namespace Halvorn.QUARIX.NET.Utility.Tests;
@@ -6,7 +7,7 @@ namespace Halvorn.QUARIX.NET.Utility.Tests;
 public sealed class PublicSurfaceTests
 {
     [Fact]
-    public void Utility_assembly_exposes_one_plain_class_holding_only_the_handle()
+    public void Utility_assembly_exposes_one_plain_class_holding_the_handle_and_its_owner()
     {
         Type type = typeof(HVSparseMatrixUtil);
         const BindingFlags everyField = BindingFlags.Instance | BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic;
@@ -17,7 +18,8 @@ public sealed class PublicSurfaceTests
         Assert.Equal(typeof(object), type.BaseType);
         Assert.Empty(type.GetInterfaces());
         Assert.Null(type.GetMethod("Finalize", BindingFlags.Instance | BindingFlags.NonPublic | BindingFlags.DeclaredOnly));
-        FieldInfo field = Assert.Single(type.GetFields(everyField));
-        Assert.Equal(("m_pQXArray", typeof(IntPtr), true), (field.Name, field.FieldType, field.IsPrivate));
+        Assert.Equal([("m_array", typeof(Runtime.QxArray), true, true), ("m_pQXArray", typeof(IntPtr), true, true)],
+                     type.GetFields(everyField).Select(f => (f.Name, f.FieldType, f.IsPrivate, f.IsInitOnly))
+                         .OrderBy(f => f.Name, StringComparer.Ordinal));
     }
 }
