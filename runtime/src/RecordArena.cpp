@@ -24,9 +24,14 @@ constexpr size_t chunkRecords(int k) noexcept
 constinit uintptr_t g_chunkBase[kMaxChunks] = {};
 constinit std::atomic<int> g_chunkCount{0};
 
+// Released records wait this many deep in the free list before reuse.
+constexpr size_t kQuarantine = 4096;
+
 // Guards the free list, the bump position and the making of chunks.
 constinit std::mutex g_mutex;
-constinit RecordSlot* g_freeList = nullptr;
+constinit RecordSlot* g_freeHead = nullptr;  // the oldest released record
+constinit RecordSlot* g_freeTail = nullptr;
+constinit size_t g_freeCount = 0;
 constinit size_t g_bumpUsed = 0;  // records handed out of the last chunk
 
 RecordSlot* chunk(int k) noexcept
@@ -36,8 +41,10 @@ RecordSlot* chunk(int k) noexcept
 
 RecordSlot* takeLocked() noexcept
 {
-    if (RecordSlot* slot = g_freeList) {
-        g_freeList = slot->nextFree;
+    if (g_freeCount > kQuarantine) {
+        RecordSlot* slot = g_freeHead;
+        g_freeHead = slot->nextFree;
+        --g_freeCount;
         return slot;
     }
     int count = g_chunkCount.load(std::memory_order_relaxed);
@@ -66,9 +73,13 @@ qxArray_tag* takeRecord() noexcept
 void releaseRecord(qxArray_tag* record) noexcept
 {
     auto* slot = reinterpret_cast<RecordSlot*>(record);
+    slot->nextFree = nullptr;
     std::lock_guard lock(g_mutex);
-    slot->nextFree = g_freeList;
-    g_freeList = slot;
+    if (g_freeCount++ == 0)
+        g_freeHead = slot;
+    else
+        g_freeTail->nextFree = slot;
+    g_freeTail = slot;
 }
 
 bool isRecord(const void* pointer) noexcept

@@ -87,10 +87,42 @@ inline constexpr uint32_t kCachedRecords = 0;
 inline constexpr uint32_t kCachedBlocks = 0;
 inline constexpr uint32_t kCachedSmallArrays = 0;
 #else
-inline constexpr uint32_t kCachedRecords = 16;
+inline constexpr uint32_t kCachedRecords = 64;
 inline constexpr uint32_t kCachedBlocks = 32;
-inline constexpr uint32_t kCachedSmallArrays = 16;
+inline constexpr uint32_t kCachedSmallArrays = 64;
 #endif
+
+// Released records waiting for reuse, oldest first. A record is handed out
+// again only once N later ones wait behind it, so that a stale handle
+// names no live array for as long as possible.
+template <uint32_t N>
+struct RecordQueue {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    qxArray_tag* items[N > 0 ? N : 1] = {};
+
+    // The oldest record when the queue is full, else null.
+    qxArray_tag* take() noexcept
+    {
+        if (N == 0 || count < N)
+            return nullptr;
+        qxArray_tag* item = items[first];
+        first = (first + 1) % N;
+        --count;
+        return item;
+    }
+
+    bool full() const noexcept { return count >= N; }
+
+    bool keep(qxArray_tag* item) noexcept
+    {
+        if (count >= N)
+            return false;
+        items[(first + count) % N] = item;
+        ++count;
+        return true;
+    }
+};
 
 // A bounded stack of released items.
 template <class T, uint32_t N>
@@ -116,9 +148,9 @@ struct alignas(64) ThreadState {
     std::atomic<bool> inUse{false};
     bool shared = false;          // the fallback slot, written by several threads
     ThreadState* next = nullptr;  // fixed once the slot is published
-    Stash<qxArray_tag, kCachedRecords> records;  // unused in the shared slot
+    RecordQueue<kCachedRecords> records;         // unused in the shared slot
     Stash<void, kCachedBlocks> smallBlocks;      // unused in the shared slot
-    Stash<qxArray_tag, kCachedSmallArrays> smallArrays;  // records with their data; unused in the shared slot
+    RecordQueue<kCachedSmallArrays> smallArrays;  // records with their data; unused in the shared slot
 
     void add(Counter counter, int64_t delta) noexcept
     {
@@ -147,9 +179,11 @@ int64_t counterTotal(Counter counter) noexcept;
 
 // --- Record arena (RecordArena.cpp) ----------------------------------------
 // Records are handed out of chunks that are never released, one record a
-// 64-byte slot; a released record goes to a free list and is reused. So a
-// pointer can be tested for being a record by address arithmetic alone, and
-// reading a released record reads memory the library owns.
+// 64-byte slot; a released record joins the back of a free list and is reused
+// only once many later ones wait behind it. So a pointer can be tested for
+// being a record by address arithmetic alone, reading a released record reads
+// memory the library owns, and a stale handle is told from a live one unless
+// its record has been reused since.
 
 struct alignas(64) RecordSlot {
     qxArray_tag record;
