@@ -48,6 +48,18 @@ internal static partial class RuntimeInterop
     [LibraryImport(Library, EntryPoint = "qxGetImagData_proxy")]
     internal static partial nint GetImagData(nint array);
 
+    [LibraryImport(Library, EntryPoint = "qxSetNzmax_730_proxy")]
+    internal static partial void SetNzmax(nint array, uint nzmax);
+
+    [LibraryImport(Library, EntryPoint = "qxSetIr_730_proxy")]
+    internal static partial void SetIr(nint array, nint ir);
+
+    [LibraryImport(Library, EntryPoint = "qxSetData_proxy")]
+    internal static partial void SetData(nint array, nint data);
+
+    [LibraryImport(Library, EntryPoint = "qxSetImagData_proxy")]
+    internal static partial void SetImagData(nint array, nint imagData);
+
     [LibraryImport(Library, EntryPoint = "qxCreateNumericMatrix_730_proxy")]
     internal static partial nint CreateNumericMatrix(uint m, uint n, int classId, int complexity);
 

@@ -111,4 +111,40 @@ public sealed class TargetAndIndexCheckTests : RuntimeTest
         Assert.Contains("3-by-4", error.Message, StringComparison.Ordinal);
         Assert.Equal(before, Describe(array));
     }
+
+    public static TheoryData<uint, int, string> RowsBelowOneOfVeryTallArrays()
+    {
+        var data = new TheoryData<uint, int, string>();
+        foreach (uint rows in new[] { 1u << 31, uint.MaxValue })
+            foreach (int row in new[] { 0, -1, int.MinValue })
+                foreach (string call in new[] { "Get", "GetWhole", "Set", "SetWhole", "SetElements", "GetElements" })
+                    data.Add(rows, row, call);
+        return data;
+    }
+
+    [Theory]
+    [MemberData(nameof(RowsBelowOneOfVeryTallArrays))]
+    public void Row_below_one_of_a_very_tall_array_is_out_of_range(uint rows, int row, string call)
+    {
+        QxArray array = Own(QxArray.CreateSparse<double>(rows, 1, [new(rows - 1, 0, 5.0), new(0, 0, 3.0)]));
+        string before = Describe(array);
+        var util = new HVSparseMatrixUtil(array);
+        QxArray value = Value(QxClass.Double, 7);
+
+        ArgumentOutOfRangeException error = Assert.Throws<ArgumentOutOfRangeException>(() =>
+        {
+            switch (call)
+            {
+                case "Get": util.Get([row, 1], true); break;
+                case "GetWhole": util.Get([row, 1]); break;
+                case "Set": util.Set([row, 1], true, value); break;
+                case "SetWhole": util.Set([row, 1], value); break;
+                case "SetElements": util.SetElements([1, row], [1, 1], [1.0, 2.0]); break;
+                case "GetElements": util.GetElements([1, row], [1, 1], true); break;
+            }
+        });
+
+        Assert.Contains($"Row index {row} ", error.Message, StringComparison.Ordinal);
+        Assert.Equal(before, Describe(array));
+    }
 }
