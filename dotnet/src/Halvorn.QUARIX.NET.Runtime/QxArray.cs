@@ -60,14 +60,18 @@ public sealed class QxArray : IDisposable
 
     /// <summary>Elements held: the number of stored elements of a sparse array, rows × columns of a dense one.</summary>
     /// <exception cref="OverflowException">A dense array has more than <see cref="uint.MaxValue"/> elements.</exception>
+    /// <exception cref="InvalidOperationException">A sparse array has no column starts.</exception>
     public unsafe uint Count
     {
         get
         {
             nint array = Handle;
-            return RuntimeInterop.IsSparse(array) != 0
-                ? ((uint*)RuntimeInterop.GetJc(array))[RuntimeInterop.GetN(array)]
-                : checked(RuntimeInterop.GetM(array) * RuntimeInterop.GetN(array));
+            if (RuntimeInterop.IsSparse(array) == 0)
+                return checked(RuntimeInterop.GetM(array) * RuntimeInterop.GetN(array));
+            uint* jc = (uint*)RuntimeInterop.GetJc(array);
+            if (jc == null)
+                throw new InvalidOperationException("The sparse array is malformed: it has no column starts.");
+            return jc[RuntimeInterop.GetN(array)];
         }
     }
 
@@ -228,7 +232,7 @@ public sealed class QxArray : IDisposable
     public unsafe uint[] GetRowIndices()
     {
         nint array = RequireSparse();
-        return new ReadOnlySpan<uint>((void*)RuntimeInterop.GetIr(array), checked((int)Count)).ToArray();
+        return new ReadOnlySpan<uint>((void*)HeldBuffer(RuntimeInterop.GetIr(array)), checked((int)Count)).ToArray();
     }
 
     /// <summary>A copy of the real parts of the elements held (see <see cref="Count"/>), in storage order.</summary>
@@ -315,10 +319,26 @@ public sealed class QxArray : IDisposable
         return array;
     }
 
+    /// <summary>A buffer of <see cref="Count"/> elements, checked against what the array records of it.</summary>
+    /// <exception cref="InvalidOperationException">The buffer is missing, or a sparse array claims more
+    /// elements than its capacity.</exception>
+    private nint HeldBuffer(nint buffer)
+    {
+        uint count = Count;
+        if (count == 0)
+            return buffer;
+        if (buffer == 0)
+            throw new InvalidOperationException($"The array is malformed: it holds {count} element(s) but a buffer is missing.");
+        if (IsSparse && count > Capacity)
+            throw new InvalidOperationException(
+                $"The sparse array is malformed: it claims {count} stored elements with room for {Capacity}.");
+        return buffer;
+    }
+
     private unsafe T[] CopyValues<T>(nint buffer) where T : unmanaged
     {
         RequireWidth<T>(ElementSize);
-        return new ReadOnlySpan<T>((void*)buffer, checked((int)Count)).ToArray();
+        return new ReadOnlySpan<T>((void*)HeldBuffer(buffer), checked((int)Count)).ToArray();
     }
 
     private unsafe T FirstValue<T>(nint buffer) where T : unmanaged
@@ -326,6 +346,6 @@ public sealed class QxArray : IDisposable
         RequireWidth<T>(ElementSize);
         if (Count == 0)
             throw new InvalidOperationException("The array holds no element.");
-        return *(T*)buffer;
+        return *(T*)HeldBuffer(buffer);
     }
 }

@@ -164,6 +164,30 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
         }
     }
 
+    [Theory]
+    [InlineData(Malformation.CountAboveCapacity)]
+    [InlineData(Malformation.NullRowIndices)]
+    [InlineData(Malformation.NullRealValues)]
+    public void Bindings_refuse_to_copy_buffers_a_malformed_array_cannot_hold(Malformation malformation)
+    {
+        QxArray array = ThreeByFour(QxClass.Double, complex: true, capacity: Capacity);
+        Action restore = Break(array, malformation);
+        try
+        {
+            Exception error = Record.Exception(() =>
+            {
+                array.GetRowIndices();
+                array.GetRealValues<double>();
+                array.GetValue<double>();
+            });
+            Assert.Contains("malformed", Assert.IsType<InvalidOperationException>(error).Message, StringComparison.Ordinal);
+        }
+        finally
+        {
+            restore();
+        }
+    }
+
     [Fact]
     public void Value_array_without_a_data_buffer_cannot_supply_a_value()
     {
