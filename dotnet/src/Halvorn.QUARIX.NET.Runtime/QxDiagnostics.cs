@@ -1,11 +1,13 @@
 namespace Halvorn.QUARIX.NET.Runtime;
 
 /// <summary>
-/// Process-wide diagnostics of the runtime: live counts, allocation fault injection and moving reallocation.
+/// Process-wide diagnostics of the runtime: live counts, to find leaks, and the count of refused destroys,
+/// to find double destroys.
 /// </summary>
 /// <remarks>
-/// The counts are exact under any threading. The fault plan and the reallocation mode are shared by the
-/// whole process, so only one test at a time may use them.
+/// The counts are exact under any threading. The allocation fault injection and moving reallocation that
+/// the test suites use are internal: the fault plan and the reallocation mode are shared by the whole
+/// process, so only one test at a time may use them.
 /// </remarks>
 public static class QxDiagnostics
 {
@@ -21,27 +23,27 @@ public static class QxDiagnostics
 
     /// <summary>Allocation points reached since the last <see cref="ResetAllocationPointCount"/>.</summary>
     /// <remarks>An allocation point is one call of the allocator or of an array creation function.</remarks>
-    public static ulong AllocationPointCount => RuntimeInterop.AllocationPointCount();
+    internal static ulong AllocationPointCount => RuntimeInterop.AllocationPointCount();
 
     /// <summary>Starts counting allocation points from zero.</summary>
-    public static void ResetAllocationPointCount() => RuntimeInterop.ResetAllocationPointCount();
+    internal static void ResetAllocationPointCount() => RuntimeInterop.ResetAllocationPointCount();
 
     /// <summary>Makes the allocation point <paramref name="n"/> from now fail, once (0 = the next one).</summary>
     /// <param name="n">Allocation points to pass first; not negative.</param>
     /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="n"/> is negative.</exception>
-    public static void FailAllocation(long n)
+    internal static void FailAllocation(long n)
     {
         System.ArgumentOutOfRangeException.ThrowIfNegative(n);
         RuntimeInterop.FailAllocation(n);
     }
 
     /// <summary>Cancels a failure planned by <see cref="FailAllocation"/> that has not happened yet.</summary>
-    public static void CancelAllocationFailure() => RuntimeInterop.FailAllocation(-1);
+    internal static void CancelAllocationFailure() => RuntimeInterop.FailAllocation(-1);
 
     /// <summary>
     /// Switches moving reallocation: while on, every successful reallocation returns a new block and
     /// poisons the released one, so that a stale buffer address shows at once.
     /// </summary>
     /// <param name="enabled">Whether reallocations move.</param>
-    public static void SetMovingRealloc(bool enabled) => RuntimeInterop.SetMovingRealloc(enabled ? (byte)1 : (byte)0);
+    internal static void SetMovingRealloc(bool enabled) => RuntimeInterop.SetMovingRealloc(enabled ? (byte)1 : (byte)0);
 }
