@@ -8,21 +8,10 @@
 #include <mutex>
 
 namespace qclqcrrt79::detail {
+
+constinit RecordChunks g_recordChunks;
+
 namespace {
-
-// Chunk k holds kFirstChunkRecords << k records; chunks are made when the
-// ones before are used up and are never freed.
-constexpr size_t kFirstChunkRecords = 1024;
-constexpr int kMaxChunks = 32;
-
-constexpr size_t chunkRecords(int k) noexcept
-{
-    return kFirstChunkRecords << k;
-}
-
-// g_chunkBase[k] is written once, before g_chunkCount is raised past k.
-constinit uintptr_t g_chunkBase[kMaxChunks] = {};
-constinit std::atomic<int> g_chunkCount{0};
 
 // Released records wait this many deep in the free list before reuse.
 constexpr size_t kQuarantine = 4096;
@@ -36,7 +25,12 @@ constinit size_t g_bumpUsed = 0;  // records handed out of the last chunk
 
 RecordSlot* chunk(int k) noexcept
 {
-    return reinterpret_cast<RecordSlot*>(g_chunkBase[k]);
+    return reinterpret_cast<RecordSlot*>(g_recordChunks.base[k]);
+}
+
+constexpr size_t chunkRecords(int k) noexcept
+{
+    return kFirstChunkRecords << k;
 }
 
 RecordSlot* takeLocked() noexcept
@@ -47,15 +41,15 @@ RecordSlot* takeLocked() noexcept
         --g_freeCount;
         return slot;
     }
-    int count = g_chunkCount.load(std::memory_order_relaxed);
+    int count = g_recordChunks.count.load(std::memory_order_relaxed);
     if (count == 0 || g_bumpUsed == chunkRecords(count - 1)) {
-        if (count == kMaxChunks)
+        if (count == kMaxRecordChunks)
             return nullptr;
         void* memory = std::calloc(chunkRecords(count), sizeof(RecordSlot));
         if (memory == nullptr)
             return nullptr;
-        g_chunkBase[count] = reinterpret_cast<uintptr_t>(memory);
-        g_chunkCount.store(++count, std::memory_order_release);
+        g_recordChunks.base[count] = reinterpret_cast<uintptr_t>(memory);
+        g_recordChunks.count.store(++count, std::memory_order_release);
         g_bumpUsed = 0;
     }
     return chunk(count - 1) + g_bumpUsed++;
@@ -80,18 +74,6 @@ void releaseRecord(qxArray_tag* record) noexcept
     else
         g_freeTail->nextFree = slot;
     g_freeTail = slot;
-}
-
-bool isRecord(const void* pointer) noexcept
-{
-    const auto address = reinterpret_cast<uintptr_t>(pointer);
-    const int count = g_chunkCount.load(std::memory_order_acquire);
-    for (int k = 0; k < count; ++k) {
-        const uintptr_t offset = address - g_chunkBase[k];
-        if (offset < chunkRecords(k) * sizeof(RecordSlot))
-            return offset % sizeof(RecordSlot) == 0;
-    }
-    return false;
 }
 
 }  // namespace qclqcrrt79::detail

@@ -191,13 +191,47 @@ struct alignas(64) RecordSlot {
 };
 static_assert(sizeof(RecordSlot) == 64);
 
+// Chunk k holds kFirstChunkRecords << k records. The first is large enough for
+// most processes (its pages are touched only as records are handed out), so
+// that isRecord usually compares against one chunk.
+inline constexpr size_t kFirstChunkRecords = size_t{1} << 16;
+inline constexpr int kMaxRecordChunks = 24;
+
+constexpr size_t recordChunkBytes(int k) noexcept
+{
+    return (kFirstChunkRecords << k) * sizeof(RecordSlot);
+}
+
+// The chunks made so far: base[k] is written once, before count is raised
+// past k (release), and read only below count (acquire).
+struct RecordChunks {
+    std::atomic<int> count{0};
+    uintptr_t base[kMaxRecordChunks] = {};
+};
+extern constinit RecordChunks g_recordChunks;
+
 // A record from the free list or a chunk, its contents unspecified; null when
 // no chunk can be made.
 qxArray_tag* takeRecord() noexcept;
 // Hands a record back for reuse.
 void releaseRecord(qxArray_tag* record) noexcept;
+
 // Whether pointer is the start of a record slot; reads no record.
-bool isRecord(const void* pointer) noexcept;
+inline bool isRecord(const void* pointer) noexcept
+{
+    const auto address = reinterpret_cast<uintptr_t>(pointer);
+    const int count = g_recordChunks.count.load(std::memory_order_acquire);
+    if (count == 0)
+        return false;
+    if (const uintptr_t offset = address - g_recordChunks.base[0]; offset < recordChunkBytes(0)) [[likely]]
+        return offset % sizeof(RecordSlot) == 0;
+    for (int k = 1; k < count; ++k) {
+        const uintptr_t offset = address - g_recordChunks.base[k];
+        if (offset < recordChunkBytes(k))
+            return offset % sizeof(RecordSlot) == 0;
+    }
+    return false;
+}
 
 // Whether array names a record of a created array not yet destroyed.
 inline bool isLiveArray(const qxArray_tag* array) noexcept

@@ -306,8 +306,8 @@ TEST_F(ArrayBufferTest, LiveArraysOfEveryKindAreLiveUntilDestroyed)
 
 TEST_F(ArrayBufferTest, RecordsStayDistinctAndLiveAcrossManyChunks)
 {
-    // More arrays than the first chunks of records hold, all alive at once.
-    constexpr int kArrays = 20000;
+    // More arrays than the first chunk of records holds, all alive at once.
+    constexpr int kArrays = 70000;
     std::vector<qxArray_tag*> arrays;
     for (int i = 0; i < kArrays; ++i) {
         arrays.push_back(qxCreateSparseMatrix(2, 2, 1, qxDOUBLE_CLASS, qxREAL));
