@@ -221,7 +221,7 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
         return table;
     }
 
-    private static Expect NoResult(Call call) => Operation.Writes.Contains(call) ? Expect.NoEffect : Expect.Null;
+    private static Expect NoResult(Call call) => Operation.IsWriteCall(call) ? Expect.NoEffect : Expect.Null;
 
     private static ArgumentException ValueFault(string fault) => new("The value array " + fault, "pValueArray");
 
@@ -241,6 +241,10 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
         Call.SetWhole => "Set(i, v)",
         Call.ToArrayReal => "ToArray(true)",
         Call.ToArrayImag => "ToArray(false)",
-        _ => "ToArray()",
+        Call.ToArrayLogical => "ToArray()",
+        Call.SetElements => "SetElements(r, c, v)",
+        Call.SetComplexElements => "SetElements(r, c, re, im)",
+        Call.GetRealElements => "GetElements(r, c, true)",
+        _ => "GetElements(r, c, false)",
     };
 }
