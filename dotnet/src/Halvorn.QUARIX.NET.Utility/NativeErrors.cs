@@ -63,7 +63,7 @@ internal static class NativeErrors
             UtilityInterop.Status.NullVector => new ArgumentNullException(parameter, message),
             UtilityInterop.Status.LengthMismatch => new ArgumentException(message, parameter),
             UtilityInterop.Status.IndexOutOfRange => new ArgumentOutOfRangeException(parameter, message),
-            UtilityInterop.Status.InvalidValueArray when classlessValues is not null => new ArgumentException(
+            UtilityInterop.Status.InvalidValueArray when classlessValues is not null && RefusesValueClass(message) => new ArgumentException(
                 $"{classlessValues.Name} values are the elements of no supported class; a value vector holds the " +
                 "array's element type: double, float, byte, short, int, long or bool.", parameter),
             UtilityInterop.Status.InvalidValueArray => new ArgumentException(message, parameter),
@@ -83,6 +83,10 @@ internal static class NativeErrors
         ("Row index ", "rows"),
         ("Column index ", "columns"),
     ];
+
+    /// <summary>Whether a refusal names the class of a value vector ("The ... value vector holds ..."), not the
+    /// array's own refusal of imaginary values, which comes first and stands whatever the element type.</summary>
+    private static bool RefusesValueClass(string message) => message.StartsWith("The ", StringComparison.Ordinal);
 
     private static string? BatchParameterOf(string message)
     {

@@ -46,6 +46,23 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
             Add("whole read, real array", false, 5, Call.GetWhole, stored, null, 1);
             Add("whole read, complex array", true, 5, Call.GetWhole, unstored, null, 3);
             Add("export", true, 5, Call.ToArrayImag, null, null, 0);
+
+            // Batches: (3, 3) and (4, 5) are new, (1, 1) and (2, 2) stored.
+            void AddBatch(string what, bool complexTarget, uint capacity, Call call, int[] rows, int[] columns, int points)
+                => paths.Add($"{name}: {what}", new Path(Fixtures.FourByFive(c, complexTarget, capacity),
+                                                         new Operation(call, null, Batch: BatchOf(c, call, rows, columns)), points));
+            int[] mixedRows = [3, 1, 4, 3], mixedColumns = [3, 1, 5, 3];
+            AddBatch("batch insertion with room", false, 7, Call.SetElements, mixedRows, mixedColumns, 0);
+            AddBatch("batch insertion with growth, real array", false, 5, Call.SetElements, mixedRows, mixedColumns, 2);
+            AddBatch("batch insertion with growth, complex array", true, 5, Call.SetElements, mixedRows, mixedColumns, 3);
+            AddBatch("batch of stored elements, full array", true, 5, Call.SetElements, [1, 2, 1], [1, 2, 1], 0);
+            AddBatch("complex batch of stored elements, real array", false, 5, Call.SetComplexElements, [2, 1], [2, 1], 1);
+            AddBatch("complex batch with room, real array", false, 7, Call.SetComplexElements, mixedRows, mixedColumns, 1);
+            AddBatch("complex batch with growth, real array", false, 5, Call.SetComplexElements, mixedRows, mixedColumns, 3);
+            AddBatch("complex batch with growth, complex array", true, 5, Call.SetComplexElements, mixedRows, mixedColumns, 3);
+            AddBatch("empty complex batch, real array", false, 5, Call.SetComplexElements, [], [], 0);
+            AddBatch("batch read of the real part", true, 5, Call.GetRealElements, mixedRows, mixedColumns, 0);
+            AddBatch("batch read of the imaginary part", true, 5, Call.GetImagElements, mixedRows, mixedColumns, 0);
         }
         ValueRecipe logical = ValueRecipe.Dense(3, [0x05]);
         paths.Add("Logical: insertion with growth, real array",
@@ -54,7 +71,24 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
                   new Path(Fixtures.FourByFive(3, true), new Operation(Call.SetWhole, unstored, logical), 3));
         paths.Add("Logical: whole read", new Path(Fixtures.FourByFive(3, false), new Operation(Call.GetWhole, stored), 1));
         paths.Add("Logical: export", new Path(Fixtures.FourByFive(3, false), new Operation(Call.ToArrayLogical, null), 0));
+        paths.Add("Logical: batch insertion with growth",
+                  new Path(Fixtures.FourByFive(3, false), new Operation(Call.SetElements, null, Batch: BatchOf(3, Call.SetElements, [3, 1], [3, 1])), 2));
+        paths.Add("Logical: batch read",
+                  new Path(Fixtures.FourByFive(3, false), new Operation(Call.GetRealElements, null, Batch: BatchOf(3, Call.GetRealElements, [3, 1], [3, 1])), 0));
         return paths;
+    }
+
+    /// <summary>A batch of the class's element type whose value n has the bytes 0x71 + n (0x91 + n imaginary).</summary>
+    private static Batch BatchOf(int classCode, Call call, int[] rows, int[] columns)
+    {
+        byte[] Values(int first) => rows.SelectMany((_, n) => Fixtures.Bytes(classCode, (byte)(first + n))).ToArray();
+        Type type = ClassCodes.ElementType(classCode);
+        return call switch
+        {
+            Call.SetElements => new Batch(rows, columns, type, Values(0x71)),
+            Call.SetComplexElements => new Batch(rows, columns, type, Values(0x71), Values(0x91)),
+            _ => new Batch(rows, columns, type),
+        };
     }
 
     [Theory]

@@ -11,7 +11,8 @@ namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests;
 /// <summary>
 /// Bad inputs, one row each with the result it must give: the exception with its message, or a null
 /// result, or no effect; and the inputs that look bad but work. Checks come in the order target, class,
-/// value array, index vector, range. Every row also runs through the dense model and its checks (layout,
+/// value array, index vector, range; for the batches target, class, value vectors, row and column vectors,
+/// lengths, every index. Every row also runs through the dense model and its checks (layout,
 /// contents, live counts); a row that writes nothing leaves the target bit for bit as it was.
 /// </summary>
 public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Support.RuntimeTest
@@ -218,10 +219,136 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
             new Operation(Call.SetReal, Valid, ValueRecipe.Sparse(10, [0x12, 0x34])), Expect.Works);
         Add("Int64 real, 2-by-3 value array: Set(i, true, v)", Fixture(14, false),
             new Operation(Call.SetReal, Valid, ValueRecipe.Dense(14, Fixtures.Bytes(14, 0x42), null, 2, 3)), Expect.Works);
+
+        AddBatchRows(Add);
         return table;
     }
 
-    private static Expect NoResult(Call call) => Operation.Writes.Contains(call) ? Expect.NoEffect : Expect.Null;
+    /// <summary>
+    /// The batches: the target and class rows above take them too; here the value vectors (before the
+    /// positions), the row and column vectors, the lengths, then every index in order, the row of a position
+    /// before its column; and the batches that look bad but work.
+    /// </summary>
+    private static void AddBatchRows(Action<string, Func<DenseModel>, Operation, Expect, Exception?> add)
+    {
+        Func<DenseModel> doubleComplex = () => Fixtures.ThreeByFour(6, true), doubleReal = () => Fixtures.ThreeByFour(6, false);
+        Func<DenseModel> logical = () => Fixtures.ThreeByFour(3, false);
+        void Add(string name, Func<DenseModel> target, Call call, Batch batch, Expect result, Exception? error = null)
+            => add($"{name}: {Show(call)}", target, new Operation(call, null, Batch: batch), result, error);
+        byte[] Values(Type type, int count) => Enumerable.Range(0, count)
+            .SelectMany(n => Enumerable.Repeat((byte)(0x71 + n), Buffer.ByteLength(Array.CreateInstance(type, 1)))).ToArray();
+        // Value vectors of count elements (imagCount imaginary ones, as many by default); null for a negative count.
+        Batch Write(Type type, int[]? rows, int[]? columns, int count, bool complex, int? imagCount = null)
+        {
+            int imag = imagCount ?? count;
+            return new(rows, columns, type, count < 0 ? null : Values(type, count), complex && imag >= 0 ? Values(type, imag) : null);
+        }
+        const string classless = " values are the elements of no supported class; a value vector holds the array's element type: " +
+                                 "double, float, byte, short, int, long or bool.";
+        int[] two = [2, 1], three = [3, 4]; // (2, 3) inserts into the full fixture, (1, 4) is stored
+
+        // The value vectors, before the positions.
+        foreach ((Call call, string name, string parameter) in new[]
+                 {
+                     (Call.SetElements, "value vector", "values"),
+                     (Call.SetComplexElements, "real value vector", "realValues"),
+                 })
+        {
+            bool complex = call == Call.SetComplexElements;
+            Add($"Double complex, {name} null, null positions", doubleComplex, call, Write(typeof(double), null, null, -1, complex),
+                Expect.Throws, new ArgumentNullException(parameter, $"The {name} is null."));
+            foreach ((Type type, string held) in new[] { (typeof(int), "int32"), (typeof(float), "single"), (typeof(bool), "logical") })
+                Add($"Double complex, {name} of {type.Name}, null positions", doubleComplex, call, Write(type, null, null, 1, complex),
+                    Expect.Throws, new ArgumentException($"The {name} holds {held} values; the array is double.", parameter));
+            foreach (Type type in new[] { typeof(sbyte), typeof(ulong), typeof(char) })
+                Add($"Double complex, {name} of {type.Name}, null positions", doubleComplex, call, Write(type, null, null, 1, complex),
+                    Expect.Throws, new ArgumentException(type.Name + classless, parameter));
+        }
+        Add("Double complex, imaginary value vector null, null positions", doubleComplex, Call.SetComplexElements,
+            Write(typeof(double), null, null, 1, true, imagCount: -1), Expect.Throws,
+            new ArgumentNullException("imaginaryValues", "The imaginary value vector is null."));
+        Add("Logical real, value vector of Double", logical, Call.SetElements, Write(typeof(double), two, three, 2, false),
+            Expect.Throws, new ArgumentException("The value vector holds double values; the array is logical.", "values"));
+        foreach (Type type in new[] { typeof(bool), typeof(double), typeof(uint) })
+            Add($"Logical real, complex batch of {type.Name}, null positions", logical, Call.SetComplexElements,
+                Write(type, null, null, 1, true), Expect.Throws,
+                new ArgumentException("A logical array takes no imaginary values.", "imaginaryValues"));
+
+        // The row and column vectors, then the lengths against the row vector.
+        foreach (Call call in Operation.Batches)
+        {
+            bool complex = call == Call.SetComplexElements, write = Operation.IsWriteCall(call);
+            string values = complex ? "real value vector" : "value vector", parameter = complex ? "realValues" : "values";
+            Batch Of(int[]? rows, int[]? columns, int count = 2, int? imagCount = null)
+                => write ? Write(typeof(double), rows, columns, count, complex, imagCount) : new Batch(rows, columns, typeof(double));
+            Add("Double complex, row vector null", doubleComplex, call, Of(null, three), Expect.Throws,
+                new ArgumentNullException("rows", "The row vector is null."));
+            Add("Double complex, column vector null", doubleComplex, call, Of(two, null), Expect.Throws,
+                new ArgumentNullException("columns", "The column vector is null."));
+            Add("Double complex, row and column vectors null", doubleComplex, call, Of(null, null), Expect.Throws,
+                new ArgumentNullException("rows", "The row vector is null."));
+            Add("Double complex, column vector shorter", doubleComplex, call, Of(two, [4], count: 3), Expect.Throws,
+                new ArgumentException("The column vector has 1 element(s); the row vector has 2.", "columns"));
+            Add("Double complex, column vector longer, a row out of range", doubleComplex, call, Of([9, 1], [1, 1, 1]), Expect.Throws,
+                new ArgumentException("The column vector has 3 element(s); the row vector has 2.", "columns"));
+            Add("Double complex, row vector null, column vector longer", doubleComplex, call, Of(null, [1, 1, 1]), Expect.Throws,
+                new ArgumentNullException("rows", "The row vector is null."));
+            if (write)
+            {
+                Add("Double complex, value vector longer, a row out of range", doubleComplex, call, Of([9, 1], three, count: 3),
+                    Expect.Throws, new ArgumentException($"The {values} has 3 element(s); the row vector has 2.", parameter));
+                Add("Double complex, value vector empty", doubleComplex, call, Of(two, three, count: 0), Expect.Throws,
+                    new ArgumentException($"The {values} has 0 element(s); the row vector has 2.", parameter));
+            }
+            if (complex)
+            {
+                Add("Double complex, imaginary value vector shorter", doubleComplex, call, Of(two, three, imagCount: 1), Expect.Throws,
+                    new ArgumentException("The imaginary value vector has 1 element(s); the row vector has 2.", "imaginaryValues"));
+                Add("Double complex, real and imaginary value vectors of other lengths", doubleComplex, call,
+                    Of(two, three, count: 1, imagCount: 3), Expect.Throws,
+                    new ArgumentException("The real value vector has 1 element(s); the row vector has 2.", "realValues"));
+            }
+
+            // Every index in order: (2, 3) would insert and grow, so a refusal shows that nothing was written first.
+            foreach (int bad in new[] { 0, -1, int.MinValue, int.MaxValue, 4 })
+                Add($"Double complex, row {bad} at element 1", doubleComplex, call, Of([2, bad], [3, 1]), Expect.Throws,
+                    new ArgumentOutOfRangeException("rows", $"Row index {bad} at element 1 of the row vector is outside the 3-by-4 " +
+                                                            "array; valid rows are 1 to 3."));
+            foreach (int bad in new[] { 0, -1, int.MinValue, int.MaxValue, 5 })
+                Add($"Double complex, column {bad} at element 1", doubleComplex, call, Of([2, 1], [3, bad]), Expect.Throws,
+                    new ArgumentOutOfRangeException("columns", $"Column index {bad} at element 1 of the column vector is outside the " +
+                                                               "3-by-4 array; valid columns are 1 to 4."));
+            Add("Double complex, row and column out of range at element 0", doubleComplex, call, Of([4, 1], [5, 1]), Expect.Throws,
+                new ArgumentOutOfRangeException("rows", "Row index 4 at element 0 of the row vector is outside the 3-by-4 array; " +
+                                                        "valid rows are 1 to 3."));
+            Add("Double complex, column out of range at element 0, row at element 1", doubleComplex, call, Of([1, 4], [5, 1]),
+                Expect.Throws, new ArgumentOutOfRangeException("columns", "Column index 5 at element 0 of the column vector is " +
+                                                                          "outside the 3-by-4 array; valid columns are 1 to 4."));
+            Add("Double complex, empty batch", doubleComplex, call, Of([], [], count: 0), Expect.Works);
+        }
+        Add("Logical real, imaginary part, null vectors", logical, Call.GetImagElements, Batch.Null, Expect.Null);
+
+        // Batches that work: repeated positions (the last write wins), stored and new positions, zeros
+        // stored, a logical array's bytes stored as they are and read as 0 or 1, an empty complex batch
+        // leaving a real array real, a complex batch making it complex.
+        Add("Double complex, the same new position three times", doubleComplex, Call.SetElements,
+            Write(typeof(double), [2, 2, 2], [3, 3, 3], 3, false), Expect.Works);
+        Add("Double complex, the same new position twice, a stored one between", doubleComplex, Call.SetComplexElements,
+            Write(typeof(double), [2, 1, 2], [3, 4, 3], 3, true), Expect.Works);
+        Add("Double real, zeros at a stored and a new position", doubleReal, Call.SetElements,
+            new Batch([1, 2], [1, 3], typeof(double), new byte[16]), Expect.Works);
+        Add("Logical real, bytes 2 and 0 stored as they are", logical, Call.SetElements,
+            new Batch([2, 1], [3, 1], typeof(bool), [0x02, 0x00]), Expect.Works);
+        Add("Logical real, stored bytes read as 0 or 1", logical, Call.GetRealElements, new Batch([1, 2, 3], [1, 2, 3], typeof(bool)),
+            Expect.Works);
+        Add("Double real, empty complex batch", doubleReal, Call.SetComplexElements, Write(typeof(double), [], [], 0, true), Expect.Works);
+        Add("Int16 real, complex batch of one stored position", () => Fixtures.ThreeByFour(10, false), Call.SetComplexElements,
+            Write(typeof(short), [1], [1], 1, true), Expect.Works);
+        Add("Double real, imaginary parts of stored and new positions", doubleReal, Call.GetImagElements,
+            new Batch([1, 2, 1], [1, 3, 1], typeof(double)), Expect.Works);
+    }
+
+    private static Expect NoResult(Call call) => Operation.IsWriteCall(call) ? Expect.NoEffect : Expect.Null;
 
     private static ArgumentException ValueFault(string fault) => new("The value array " + fault, "pValueArray");
 
@@ -241,6 +368,10 @@ public sealed class BadInputTests(ITestOutputHelper output) : Utility.Tests.Supp
         Call.SetWhole => "Set(i, v)",
         Call.ToArrayReal => "ToArray(true)",
         Call.ToArrayImag => "ToArray(false)",
-        _ => "ToArray()",
+        Call.ToArrayLogical => "ToArray()",
+        Call.SetElements => "SetElements(r, c, v)",
+        Call.SetComplexElements => "SetElements(r, c, re, im)",
+        Call.GetRealElements => "GetElements(r, c, true)",
+        _ => "GetElements(r, c, false)",
     };
 }

@@ -77,6 +77,10 @@ public sealed class BatchErrorTests : RuntimeTest
                                                 typeof(ArgumentException), "realValues", "Decimal values are the elements of no supported class"),
         ["ImaginaryValuesIntoALogicalArray"] = new(For.Logical, i => i.Set(null, null, null, null), typeof(ArgumentException),
                                                    "imaginaryValues", "A logical array takes no imaginary values."),
+        ["ImaginaryValuesOfNoRuntimeClassIntoALogicalArray"] = new(For.Logical, i => Batches.Set(i.Util, typeof(sbyte), i.Rows, i.Columns,
+                                                                                                 new sbyte[3], new sbyte[3]),
+                                                                   typeof(ArgumentException), "imaginaryValues",
+                                                                   "A logical array takes no imaginary values."),
 
         // The row and column vectors, then their lengths.
         ["NullRows"] = new(For.Every, i => i.Set(null, i.Columns, i.Three), typeof(ArgumentNullException), "rows", "The row vector is null."),

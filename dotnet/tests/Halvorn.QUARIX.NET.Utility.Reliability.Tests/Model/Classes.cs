@@ -34,5 +34,40 @@ public static class ClassCodes
         _ => throw new ArgumentOutOfRangeException(nameof(code)),
     };
 
+    /// <summary>The managed element type of a supported class's batch vectors.</summary>
+    public static Type ElementType(int code) => code switch
+    {
+        3 => typeof(bool),
+        6 => typeof(double),
+        7 => typeof(float),
+        9 => typeof(byte),
+        10 => typeof(short),
+        12 => typeof(int),
+        14 => typeof(long),
+        _ => throw new ArgumentOutOfRangeException(nameof(code)),
+    };
+
+    /// <summary>The supported class whose elements a managed type holds, or null for a type of none.</summary>
+    public static int? OfElementType(Type type)
+    {
+        foreach (int code in Supported)
+            if (ElementType(code) == type)
+                return code;
+        return null;
+    }
+
+    /// <summary>The class's name as the native messages give it.</summary>
+    public static string NativeName(int code) => code switch
+    {
+        3 => "logical",
+        6 => "double",
+        7 => "single",
+        9 => "uint8",
+        10 => "int16",
+        12 => "int32",
+        14 => "int64",
+        _ => $"class {code}",
+    };
+
     public static string Name(int code) => Enum.IsDefined((QxClass)code) ? $"{(QxClass)code}" : $"class {code}";
 }

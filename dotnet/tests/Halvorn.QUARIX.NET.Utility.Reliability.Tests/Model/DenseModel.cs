@@ -46,6 +46,17 @@ public sealed class DenseModel
         return copy;
     }
 
+    /// <summary>Takes over everything another model of the same class and shape holds.</summary>
+    public void Assign(DenseModel other)
+    {
+        if ((other.ClassCode, other.Rows, other.Columns) != (ClassCode, Rows, Columns))
+            throw new ArgumentException("The models differ in class or shape.", nameof(other));
+        other._stored.CopyTo(_stored, 0);
+        other._real.CopyTo(_real, 0);
+        other._imag.CopyTo(_imag, 0);
+        (Complex, Capacity, Count) = (other.Complex, other.Capacity, other.Count);
+    }
+
     public bool IsStored(uint row, uint column) => _stored[Position(row, column)];
 
     /// <summary>The real part at a position, zero when not stored.</summary>

@@ -3,8 +3,12 @@ using System.Linq;
 
 namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
 
-/// <summary>The public calls.</summary>
-public enum Call { GetReal, GetImag, GetWhole, SetReal, SetImag, SetWhole, ToArrayReal, ToArrayImag, ToArrayLogical }
+/// <summary>The public calls: the single-element reads and writes, the exports, and the batches.</summary>
+public enum Call
+{
+    GetReal, GetImag, GetWhole, SetReal, SetImag, SetWhole, ToArrayReal, ToArrayImag, ToArrayLogical,
+    SetElements, SetComplexElements, GetRealElements, GetImagElements,
+}
 
 /// <summary>What the utility object wraps for a call: the array under test, the null handle, or a dense array.</summary>
 public enum TargetUse { Array, NullHandle, DenseHandle }
@@ -70,10 +74,41 @@ public sealed record ValueRecipe(ValueSource Source, int ClassCode = 0, uint Row
 public sealed record ValueInfo(bool IsNull, bool Sparse, uint ElementSize, bool HasElement, bool Complex, byte[] FirstReal,
                                byte[] FirstImag);
 
-/// <summary>One public call with its arguments.</summary>
-public sealed record Operation(Call Call, int[]? Indices, ValueRecipe? Value = null, TargetUse Target = TargetUse.Array)
+/// <summary>
+/// The vectors of a batch call: 1-based rows and columns, and for a write the value vectors as the bytes
+/// of elements of <paramref name="ElementType"/> (the imaginary one only for the complex write). Null
+/// stands for a null vector.
+/// </summary>
+public sealed record Batch(int[]? Rows, int[]? Columns, Type ElementType, byte[]? Real = null, byte[]? Imag = null)
 {
-    public bool IsWrite => Call is Call.SetReal or Call.SetImag or Call.SetWhole;
+    /// <summary>Every vector null.</summary>
+    public static readonly Batch Null = new(null, null, typeof(double));
+
+    /// <summary>Bytes per element of <see cref="ElementType"/>.</summary>
+    public int Width => Buffer.ByteLength(Array.CreateInstance(ElementType, 1));
+
+    /// <summary>The elements of a value vector, or -1 for a null one.</summary>
+    public int LengthOf(byte[]? vector) => vector is null ? -1 : vector.Length / Width;
+
+    /// <summary>The row and column vectors, as shown in a report.</summary>
+    public string Positions => $"rows {Show(Rows)}, columns {Show(Columns)}";
+
+    /// <summary>A value vector, as shown in a report.</summary>
+    public string Vector(byte[]? bytes) => bytes is null ? $"null {ElementType.Name}[]"
+        : $"{ElementType.Name}[{LengthOf(bytes)}] {Convert.ToHexString(bytes)}";
+
+    private static string Show(int[]? indices) => indices is null ? "null" : $"[{string.Join(", ", indices)}]";
+}
+
+/// <summary>One public call with its arguments: the index vector and value array of a single-element call,
+/// the vectors of a batch.</summary>
+public sealed record Operation(Call Call, int[]? Indices, ValueRecipe? Value = null, TargetUse Target = TargetUse.Array,
+                               Batch? Batch = null)
+{
+    public bool IsWrite => IsWriteCall(Call);
+
+    /// <summary>The vectors of a batch call; all null when none were given.</summary>
+    public Batch Vectors => Batch ?? Batch.Null;
 
     public override string ToString()
     {
@@ -88,16 +123,31 @@ public sealed record Operation(Call Call, int[]? Indices, ValueRecipe? Value = n
             Call.SetWhole => $"Set({indices}, {Value})",
             Call.ToArrayReal => "ToArray(true)",
             Call.ToArrayImag => "ToArray(false)",
-            _ => "ToArray()",
+            Call.ToArrayLogical => "ToArray()",
+            Call.SetElements => $"SetElements({Vectors.Positions}, {Vectors.Vector(Vectors.Real)})",
+            Call.SetComplexElements => $"SetElements({Vectors.Positions}, {Vectors.Vector(Vectors.Real)}, {Vectors.Vector(Vectors.Imag)})",
+            Call.GetRealElements => $"GetElements({Vectors.Positions}, true)",
+            _ => $"GetElements({Vectors.Positions}, false)",
         };
         return Target == TargetUse.Array ? args : $"{args} on {(Target == TargetUse.NullHandle ? "the null handle" : "a dense array")}";
     }
 
-    public static bool ReadsIndices(Call call) => call is not (Call.ToArrayReal or Call.ToArrayImag or Call.ToArrayLogical);
+    /// <summary>Whether the call reads an index vector: the single-element reads and writes.</summary>
+    public static bool ReadsIndices(Call call) => call is Call.GetReal or Call.GetImag or Call.GetWhole or Call.SetReal or
+                                                      Call.SetImag or Call.SetWhole;
+
+    public static bool IsBatch(Call call) => call is Call.SetElements or Call.SetComplexElements or Call.GetRealElements or
+                                                 Call.GetImagElements;
+
+    public static bool IsWriteCall(Call call) => call is Call.SetReal or Call.SetImag or Call.SetWhole or Call.SetElements or
+                                                     Call.SetComplexElements;
 
     public static readonly Call[] All = Enum.GetValues<Call>();
 
+    /// <summary>The single-element writes, which take a value array.</summary>
     public static readonly Call[] Writes = [Call.SetReal, Call.SetImag, Call.SetWhole];
+
+    public static readonly Call[] Batches = All.Where(IsBatch).ToArray();
 
     public static readonly Call[] WithIndices = All.Where(ReadsIndices).ToArray();
 }

@@ -16,8 +16,15 @@ public sealed record Dense(Type Type, int Rows, int Columns, byte[] Bytes)
     public override string ToString() => $"{Type.Name.Replace("[,]", "")}[{Rows}, {Columns}]";
 }
 
+/// <summary>A batch read's result: the element type and the bytes of its elements.</summary>
+public sealed record Vector(Type ElementType, byte[] Bytes)
+{
+    public override string ToString() => $"{ElementType.Name}[] {Convert.ToHexString(Bytes)}";
+}
+
 /// <summary>What a call should do: raise <see cref="Error"/>, or return <see cref="Result"/> (a
-/// <see cref="Scalar"/>, a <see cref="Dense"/>, or null for a null handle, a null array or a write).</summary>
+/// <see cref="Scalar"/>, a <see cref="Dense"/>, a <see cref="Vector"/>, or null for a null handle, a null
+/// array or a write).</summary>
 public sealed record Outcome(Exception? Error, object? Result, int AllocationPoints, IReadOnlyList<GrownBuffer> Moved)
 {
     public override string ToString()
@@ -26,10 +33,15 @@ public sealed record Outcome(Exception? Error, object? Result, int AllocationPoi
 
 /// <summary>
 /// The documented behaviour of the public calls, applied to a <see cref="DenseModel"/>: checks in the
-/// order target, class, value array, index vector, range; then the read, write or export.
+/// order target, class, value array, index vector, range; then the read, write or export. The batch calls
+/// follow in <c>BatchRules.cs</c>.
 /// </summary>
-public static class Rules
+public static partial class Rules
 {
+    /// <summary>Whether a 1-based index names a row or column of a dimension of <paramref name="size"/>: the
+    /// one range rule of every call.</summary>
+    public static bool InRange(int index, uint size) => unchecked((uint)index - 1u) < size;
+
     /// <summary>Applies the call to the model (which a failed write leaves as the array must be) and
     /// returns what the caller should see. <paramref name="failAt"/> plans an allocation failure.</summary>
     public static Outcome Apply(DenseModel model, Operation op, ValueInfo? value, long failAt = -1)
@@ -111,8 +123,11 @@ public static class Rules
             case Call.ToArrayImag:
                 return numeric ? Export(m, op.Call == Call.ToArrayReal) : null;
 
-            default:
+            case Call.ToArrayLogical:
                 return code == ClassCodes.Logical ? Export(m, true) : null;
+
+            default:
+                return RunBatch(m, op.Call, op.Vectors, allocations);
         }
     }
 
@@ -155,10 +170,9 @@ public static class Rules
 
     private static void RequireWithin(DenseModel m, int[] indices)
     {
-        uint row = unchecked((uint)indices[0] - 1u), column = unchecked((uint)indices[1] - 1u);
-        if (row < m.Rows && column < m.Columns)
+        if (InRange(indices[0], m.Rows) && InRange(indices[1], m.Columns))
             return;
-        string message = row >= m.Rows
+        string message = !InRange(indices[0], m.Rows)
             ? $"Row index {indices[0]} is outside the {m.Rows}-by-{m.Columns} array; valid rows are 1 to {m.Rows}."
             : $"Column index {indices[1]} is outside the {m.Rows}-by-{m.Columns} array; valid columns are 1 to {m.Columns}.";
         throw new ExpectedFailure(new ArgumentOutOfRangeException("indices", message));

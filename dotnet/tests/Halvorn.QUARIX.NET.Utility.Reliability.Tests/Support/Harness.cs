@@ -2,6 +2,7 @@ using System;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
 using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
+using Batches = Halvorn.QUARIX.NET.Utility.Tests.Support.Batches;
 
 namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
 
@@ -57,9 +58,16 @@ public static class Harness
     public static IntPtr ValueHandle(Operation op, QxArray target, QxArray? value)
         => op.Value?.Source == ValueSource.Target ? target.Handle : value?.Handle ?? IntPtr.Zero;
 
-    /// <summary>Makes the call: a read gives its handle, an export its array, a write null.</summary>
+    /// <summary>Makes the call: a read gives its handle, an export or a batch read its array, a write null.</summary>
     public static object? Invoke(HVSparseMatrixUtil util, Operation op, IntPtr value) => op.Call switch
     {
+        Call.SetElements => Write(() => Batches.Set(util, op.Vectors.ElementType, op.Vectors.Rows, op.Vectors.Columns,
+                                                    VectorOf(op.Vectors.ElementType, op.Vectors.Real))),
+        Call.SetComplexElements => Write(() => Batches.Set(util, op.Vectors.ElementType, op.Vectors.Rows, op.Vectors.Columns,
+                                                           VectorOf(op.Vectors.ElementType, op.Vectors.Real),
+                                                           VectorOf(op.Vectors.ElementType, op.Vectors.Imag))),
+        Call.GetRealElements => util.GetElements(op.Vectors.Rows!, op.Vectors.Columns!, true),
+        Call.GetImagElements => util.GetElements(op.Vectors.Rows!, op.Vectors.Columns!, false),
         Call.GetReal => util.Get(op.Indices!, true),
         Call.GetImag => util.Get(op.Indices!, false),
         Call.GetWhole => util.Get(op.Indices!),
@@ -93,6 +101,7 @@ public static class Harness
         {
             Scalar scalar => read is null ? $"expected {scalar}, got the null handle" : ScalarDifference(scalar, read),
             Dense dense => result is Array array ? DenseDifference(dense, array) : $"expected {dense}, got {Show(result)}",
+            Vector vector => result is Array array ? VectorDifference(vector, array) : $"expected {vector}, got {Show(result)}",
             _ => result is null || result is IntPtr p && p == IntPtr.Zero ? null : $"expected no result, got {Show(result)}",
         };
     }
@@ -100,6 +109,16 @@ public static class Harness
     /// <summary>The bytes of a managed array of primitives, in memory order (row-major for rank 2).</summary>
     public static byte[] BytesOf(Array array)
         => MemoryMarshal.CreateReadOnlySpan(ref MemoryMarshal.GetArrayDataReference(array), Buffer.ByteLength(array)).ToArray();
+
+    /// <summary>A managed vector of the element type holding the bytes, or null.</summary>
+    public static Array? VectorOf(Type elementType, byte[]? bytes)
+    {
+        if (bytes is null)
+            return null;
+        Array vector = Array.CreateInstance(elementType, bytes.Length / Buffer.ByteLength(Array.CreateInstance(elementType, 1)));
+        Buffer.BlockCopy(bytes, 0, vector, 0, bytes.Length);
+        return vector;
+    }
 
     private static object? Write(Action write)
     {
@@ -129,6 +148,14 @@ public static class Harness
         byte[] bytes = BytesOf(got);
         return bytes.AsSpan().SequenceEqual(want.Bytes) ? null
             : $"expected {want} {Convert.ToHexString(want.Bytes)}, got {Convert.ToHexString(bytes)}";
+    }
+
+    private static string? VectorDifference(Vector want, Array got)
+    {
+        if (got.GetType() != want.ElementType.MakeArrayType())
+            return $"expected {want}, got {got.GetType().Name}";
+        byte[] bytes = BytesOf(got);
+        return bytes.AsSpan().SequenceEqual(want.Bytes) ? null : $"expected {want}, got {Convert.ToHexString(bytes)}";
     }
 
     private static string Show(object? result) => result switch

@@ -1,11 +1,12 @@
 using System;
+using System.Linq;
 using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
 
 namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
 
 /// <summary>
 /// Random starting arrays and operations for the differential run, mostly valid calls on stored and
-/// unstored elements, some with bad arguments.
+/// unstored elements, some with bad arguments; one call in five a batch.
 /// </summary>
 public sealed class OperationGenerator(Random random)
 {
@@ -49,6 +50,8 @@ public sealed class OperationGenerator(Random random)
     {
         double t = random.NextDouble();
         TargetUse target = t < 0.015 ? TargetUse.NullHandle : t < 0.03 ? TargetUse.DenseHandle : TargetUse.Array;
+        if (random.NextDouble() < 0.2)
+            return NextBatch(m, target);
         double k = random.NextDouble();
         Call call = k switch
         {
@@ -65,6 +68,112 @@ public sealed class OperationGenerator(Random random)
         int[]? indices = Operation.ReadsIndices(call) ? Indices(m) : null;
         ValueRecipe? value = call is Call.SetReal or Call.SetImag or Call.SetWhole ? ValueArray(m, target) : null;
         return new Operation(call, indices, value, target);
+    }
+
+    /// <summary>Element types without a class, for value vectors that no array takes.</summary>
+    private static readonly Type[] Classless = [typeof(sbyte), typeof(ushort), typeof(uint), typeof(ulong), typeof(char)];
+
+    /// <summary>
+    /// A batch read or write of mostly up to eight positions, sometimes dozens or hundreds: stored ones,
+    /// others, and repeats of earlier ones. About one in six has a bad argument: a position out of range,
+    /// a null vector, a vector of another length, or values of another element type.
+    /// </summary>
+    private Operation NextBatch(DenseModel m, TargetUse target)
+    {
+        Call call = random.NextDouble() switch
+        {
+            < 0.40 => Call.SetElements,
+            < 0.65 => Call.SetComplexElements,
+            < 0.85 => Call.GetRealElements,
+            _ => Call.GetImagElements,
+        };
+        bool empty = m.Rows == 0 || m.Columns == 0;
+        int count = empty && random.Next(2) == 0 ? 0 : random.Next(10) switch
+        {
+            0 => 0,
+            < 8 => random.Next(1, 9),
+            8 => random.Next(9, 40),
+            _ => random.Next(40, 300),
+        };
+        int[]? rows = new int[count], columns = new int[count];
+        for (int n = 0; n < count; n++)
+        {
+            (int row, int column) position;
+            if (empty)
+                position = (random.Next(-1, 3), random.Next(-1, 3));
+            else if (n > 0 && random.Next(5) == 0)
+            {
+                int earlier = random.Next(n);
+                position = (rows[earlier], columns[earlier]);
+            }
+            else if (random.Next(2) == 0 && m.RandomStored(random) is { } stored)
+                position = ((int)stored.Row + 1, (int)stored.Column + 1);
+            else
+                position = (random.Next((int)m.Rows) + 1, random.Next((int)m.Columns) + 1);
+            (rows[n], columns[n]) = position;
+        }
+
+        bool write = Operation.IsWriteCall(call), complex = call == Call.SetComplexElements;
+        Type type = ClassCodes.Supported.Contains(m.ClassCode) ? ClassCodes.ElementType(m.ClassCode) : OtherType(m.ClassCode);
+        int realLength = count, imagLength = count;
+        double p = random.NextDouble();
+        switch (p)
+        {
+            case < 0.05 when count > 0:
+            {
+                int n = random.Next(count), which = random.Next(3); // row, column, or both
+                if (which != 1)
+                    rows[n] = OutOfRange(m.Rows);
+                if (which != 0)
+                    columns[n] = OutOfRange(m.Columns);
+                break;
+            }
+            case >= 0.05 and < 0.065:
+                rows = null;
+                break;
+            case >= 0.065 and < 0.08:
+                columns = null;
+                break;
+            case >= 0.08 and < 0.10:
+                columns = count > 0 && random.Next(2) == 0 ? columns[..^1] : [.. columns, random.Next(1, 3)];
+                break;
+            case >= 0.10 and < 0.115:
+                realLength = -1;
+                break;
+            case >= 0.115 and < 0.125 when complex:
+                imagLength = -1;
+                break;
+            case >= 0.125 and < 0.145:
+                int changed = count == 0 || random.Next(2) == 0 ? count + 1 : count - 1;
+                if (complex && random.Next(2) == 0)
+                    imagLength = changed;
+                else
+                    realLength = changed;
+                break;
+            case >= 0.145 and < 0.175:
+                type = OtherType(m.ClassCode);
+                break;
+        }
+        int width = Buffer.ByteLength(Array.CreateInstance(type, 1));
+        byte[]? Values(int length)
+        {
+            if (length < 0)
+                return null;
+            var bytes = new byte[length * width];
+            for (int n = 0; n < length; n++)
+                Value(width).CopyTo(bytes, n * width);
+            return bytes;
+        }
+        var batch = write ? new Batch(rows, columns, type, Values(realLength), complex ? Values(imagLength) : null)
+                          : new Batch(rows, columns, type);
+        return new Operation(call, null, null, target, batch);
+    }
+
+    /// <summary>The element type of another supported class, or of none.</summary>
+    private Type OtherType(int classCode)
+    {
+        int[] others = ClassCodes.Supported.Where(c => c != classCode).ToArray();
+        return random.Next(3) == 0 ? Classless[random.Next(Classless.Length)] : ClassCodes.ElementType(others[random.Next(others.Length)]);
     }
 
     private int[]? Indices(DenseModel m)
