@@ -64,7 +64,9 @@ enum class BatchOutcome {
 // The capacity is the one that those calls reach, since growth grants the
 // same capacity whether it is asked once for the final count or step by step.
 //
-// Every position must lie within the array (the view tests none).
+// Every position must lie within the array (the view tests none). The
+// array's structure is checked first, whole (requireColumnStartsAscend,
+// requireRowsAscend): MalformedArray, with nothing changed.
 // realValues and imagValues hold one value of the view's element size per
 // position, by source order; a null one leaves that part as it is. They must
 // not lie in the array's buffers.
@@ -90,6 +92,8 @@ public:
     static BatchOutcome write(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const void* realValues,
                               const void* imagValues)
     {
+        view.requireColumnStartsAscend();
+        view.requireRowsAscend();
         if (positions.m_keys.empty())
             return BatchOutcome::Written;
         const auto source = view.buffers();
