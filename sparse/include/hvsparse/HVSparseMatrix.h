@@ -18,7 +18,7 @@ class HVSparseMatrix : public HVSparseMatrixImpl<Growth> {
 public:
     using Iterator = HVSparseMatrixIterator<T>;
 
-    explicit HVSparseMatrix(qxArray_tag* qx) : Base(qx) {}
+    [[gnu::always_inline]] explicit HVSparseMatrix(qxArray_tag* qx) : Base(qx) {}
 
     // The stored value at (i, j), or zero when not stored (or when the
     // imaginary part of a real array is asked for).

@@ -52,7 +52,7 @@ public:
     // Equal range of a row within a column: offsets into the row-index buffer.
     using OffsetRange = std::pair<std::uint32_t, std::uint32_t>;
 
-    explicit HVSparseMatrixImpl(qxArray_tag* qx) { init(qx); }
+    [[gnu::always_inline]] explicit HVSparseMatrixImpl(qxArray_tag* qx) { init(qx); }
 
     ~HVSparseMatrixImpl()
     {
@@ -66,43 +66,36 @@ public:
     HVSparseMatrixImpl& operator=(const HVSparseMatrixImpl&) = delete;
 
     // Binds the view to qx, publishing what the previous binding changed.
-    // Throws MalformedArray, bound as before, when qx fails the binding checks.
-    void init(qxArray_tag* qx)
+    // Throws MalformedArray, unbound, when qx fails the binding checks.
+    [[gnu::always_inline]] void init(qxArray_tag* qx)
     {
         if (qx == m_array)
             return;
-        const std::uint32_t numRows = qxGetM_proxy(qx);
-        const std::uint32_t numColumns = qxGetN_proxy(qx);
-        std::uint32_t* rowAtOffset = qxGetIr_730_proxy(qx);
-        std::uint32_t* columnBegin = qxGetJc_730_proxy(qx);
-        void* realData = qxGetData_proxy(qx);
-        void* imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
-        const std::uint32_t elementSize = qxGetElementSize_proxy(qx);
-        const std::uint32_t recordedNzmax = qxGetNzmax_730_proxy(qx);
-        if (columnBegin == nullptr) [[unlikely]]
-            detail::throwMalformed("it has no column-start buffer");
-        const std::uint32_t numNonZeros = columnBegin[numColumns];
-        if (columnBegin[0] != 0 || numNonZeros > recordedNzmax ||
-            (numNonZeros != 0 && (rowAtOffset == nullptr || realData == nullptr))) [[unlikely]]
-            throwMalformedBinding(columnBegin[0], numNonZeros, recordedNzmax, rowAtOffset == nullptr);
-        const bool missingBuffer = rowAtOffset == nullptr || realData == nullptr;
-
         commitChanges();
-        m_array = qx;
-        m_numRows = numRows;
-        m_numColumns = numColumns;
-        m_rowAtOffset = rowAtOffset;
-        m_columnBegin = columnBegin;
-        m_columnEnd = columnBegin + 1;
-        m_realData = realData;
-        m_imagData = imagData;
-        m_elementSize = elementSize;
+        m_array = nullptr;
+        m_numRows = qxGetM_proxy(qx);
+        m_numColumns = qxGetN_proxy(qx);
+        m_rowAtOffset = qxGetIr_730_proxy(qx);
+        m_columnBegin = qxGetJc_730_proxy(qx);
+        m_columnEnd = m_columnBegin + 1;
+        m_realData = qxGetData_proxy(qx);
+        m_imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
+        m_elementSize = qxGetElementSize_proxy(qx);
+        const std::uint32_t recordedNzmax = qxGetNzmax_730_proxy(qx);
+        if (m_columnBegin == nullptr) [[unlikely]]
+            detail::throwNoColumnStarts();
+        // Without a row-index or real buffer the capacity is 0: nothing may
+        // be stored, and growth allocates afresh.
+        const bool missingBuffer = (m_rowAtOffset == nullptr) | (m_realData == nullptr);
         m_nzmax = missingBuffer ? 0 : recordedNzmax;
-        m_numNonZeros = numNonZeros;
+        m_numNonZeros = m_columnBegin[m_numColumns];
         m_committedNzmax = m_nzmax;
         m_committedRowAtOffset = m_rowAtOffset;
         m_committedRealData = m_realData;
         m_committedImagData = m_imagData;
+        if ((m_columnBegin[0] != 0) | (m_numNonZeros > m_nzmax)) [[unlikely]]
+            throwMalformedBinding(m_columnBegin[0], m_numNonZeros, recordedNzmax, m_rowAtOffset == nullptr);
+        m_array = qx;
     }
 
     // Publishes every replaced item, in the order capacity, row indices, real

@@ -26,6 +26,11 @@ namespace detail {
     throw MalformedArray(what);
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] inline void throwNoColumnStarts()
+{
+    throwMalformed("it has no column-start buffer");
+}
+
 // Column j (0-based) spans start..end of the row-index buffer, which holds
 // numNonZeros elements: either start > end, or end > numNonZeros.
 [[noreturn, gnu::cold, gnu::noinline]] inline void throwMalformedColumn(std::uint32_t j, std::uint32_t start,
