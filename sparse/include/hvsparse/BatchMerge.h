@@ -256,13 +256,15 @@ private:
     static void countDigits(const std::vector<std::uint64_t>& keys, std::uint32_t* starts, const Digits& digits,
                             Compact compact) noexcept
     {
+        // No digit: starts is empty, and may be null.
+        if (digits.passes == 0)
+            return;
         const std::uint64_t mask = digits.mask();
         const unsigned b = digits.bits;
         std::uint32_t* c0 = starts;
         std::uint32_t* c1 = starts + digits.radix();
         std::uint32_t* c2 = starts + 2 * digits.radix();
         switch (digits.passes) {
-        case 0: return;
         case 1:
             for (const std::uint64_t key : keys)
                 ++c0[compact(key) & mask];
