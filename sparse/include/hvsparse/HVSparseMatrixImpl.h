@@ -33,8 +33,9 @@ namespace hv {
 // a missing one makes the capacity 0, so that growth allocates afresh);
 // findElement checks the column it searches; requireColumnStartsAscend and
 // requireRowsAscend check the rest, for operations that pass over every
-// column anyway. Each raises MalformedArray before anything is written. Growth replaces the row-index and value buffers; the view publishes
-// the replaced ones, and the capacity, when it is destroyed (commitChanges).
+// column anyway. Each raises MalformedArray before anything is written.
+// Growth replaces the row-index and value buffers; the view publishes the
+// replaced ones, and the capacity, when it is destroyed (commitChanges).
 // The column starts are edited in the array's own buffer at once.
 //
 // Between a growth that moved a buffer and the publish, the array's record
@@ -77,13 +78,13 @@ public:
         m_numColumns = qxGetN_proxy(qx);
         m_rowAtOffset = qxGetIr_730_proxy(qx);
         m_columnBegin = qxGetJc_730_proxy(qx);
-        m_columnEnd = m_columnBegin + 1;
         m_realData = qxGetData_proxy(qx);
         m_imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
         m_elementSize = qxGetElementSize_proxy(qx);
         const std::uint32_t recordedNzmax = qxGetNzmax_730_proxy(qx);
         if (m_columnBegin == nullptr) [[unlikely]]
             detail::throwNoColumnStarts();
+        m_columnEnd = m_columnBegin + 1;
         // Without a row-index or real buffer the capacity is 0: nothing may
         // be stored, and growth allocates afresh.
         const bool missingBuffer = (m_rowAtOffset == nullptr) | (m_realData == nullptr);
