@@ -200,6 +200,9 @@ std::vector<Row> rows()
         op.value = ValueKind::EmptySparse;
         add(entry + "_SparseValueArrayStoringNothing", fixture(), op, HVSMU_INVALID_VALUE_ARRAY,
             "The value array is sparse and stores no element.", Effect::None);
+        op.value = ValueKind::NoDataBuffer;
+        add(entry + "_ValueArrayWithoutDataBuffer", fixture(), op, HVSMU_INVALID_VALUE_ARRAY,
+            "The value array has no data buffer.", Effect::None);
         op.value = ValueKind::Wider;
         add(entry + "_WiderValueArrayTakenByteForByte", fixture(), op, HVSMU_OK, "", Effect::Written);
         op.value = ValueKind::SparseStored;
@@ -218,6 +221,8 @@ std::vector<Row> rows()
                                   LogicalValue{ValueKind::EmptyDense, "EmptyValueArray", "The value array has no element."},
                                   LogicalValue{ValueKind::EmptySparse, "SparseValueArrayStoringNothing",
                                                "The value array is sparse and stores no element."},
+                                  LogicalValue{ValueKind::NoDataBuffer, "ValueArrayWithoutDataBuffer",
+                                               "The value array has no data buffer."},
                                   LogicalValue{ValueKind::Target, "TargetAsItsOwnValue", ""}}) {
         Operation op = call(OperationKind::SetWhole);
         op.value = v.value;

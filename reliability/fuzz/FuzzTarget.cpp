@@ -38,7 +38,8 @@ constexpr std::size_t maxBatch = 12;
 
 constexpr ValueKind values[] = {ValueKind::SameClass,   ValueKind::SameClassComplex, ValueKind::Wider,
                                 ValueKind::SparseStored, ValueKind::Target,          ValueKind::Null,
-                                ValueKind::Narrower,    ValueKind::EmptyDense,       ValueKind::EmptySparse};
+                                ValueKind::Narrower,    ValueKind::EmptyDense,       ValueKind::EmptySparse,
+                                ValueKind::NoDataBuffer};
 
 // Shapes past the small ones: the linear phase of the growth policy.
 struct Shape {

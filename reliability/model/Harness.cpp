@@ -125,6 +125,10 @@ public:
         }
         if (m_array == nullptr)
             throw std::runtime_error("the runtime could not create a value array");
+        if (op.value == ValueKind::NoDataBuffer) {
+            m_detachedData = qxGetData_proxy(m_array);
+            qxSetData_proxy(m_array, nullptr);
+        }
         if (m_recipe.storesElement) {
             m_real = maskTo(op.valueReal, m_recipe.elementSize);
             writeBits(qxGetData_proxy(m_array), m_real, m_recipe.elementSize);
@@ -139,6 +143,8 @@ public:
     {
         if (m_owned)
             qxDestroyArray_proxy(m_array);
+        if (m_detachedData != nullptr)
+            qxFree_proxy(m_detachedData);
     }
 
     ValueArray(const ValueArray&) = delete;
@@ -164,6 +170,7 @@ private:
     ValueArrayRecipe m_recipe;
     qxArray_tag* m_array = nullptr;
     bool m_owned = true;
+    void* m_detachedData = nullptr; // the data buffer a NoDataBuffer value had
     Bits m_real = 0;
     Bits m_imag = 0;
 };

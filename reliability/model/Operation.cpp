@@ -46,6 +46,7 @@ const char* valueName(ValueKind kind)
     case ValueKind::Narrower: return "narrower";
     case ValueKind::EmptyDense: return "empty-dense";
     case ValueKind::EmptySparse: return "empty-sparse";
+    case ValueKind::NoDataBuffer: return "no-data-buffer";
     }
     return "?";
 }
@@ -88,6 +89,9 @@ ValueArrayRecipe valueArrayRecipe(ValueKind kind, qxClassID targetClass)
     case ValueKind::EmptySparse:
         recipe.sparse = true;
         recipe.rows = recipe.columns = 2;
+        recipe.storesElement = false;
+        break;
+    case ValueKind::NoDataBuffer:
         recipe.storesElement = false;
         break;
     }

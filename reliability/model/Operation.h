@@ -54,6 +54,7 @@ enum class ValueKind : std::uint8_t {
     Narrower,         // real 1-by-1 of a class half the target's width (uint8 has none narrower)
     EmptyDense,       // dense 0-by-3 of the target's class
     EmptySparse,      // sparse 2-by-2 of the target's class storing nothing
+    NoDataBuffer,     // real 1-by-1 of the target's class whose data buffer is null
 };
 
 struct Operation {
