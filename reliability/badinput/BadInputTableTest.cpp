@@ -1,18 +1,22 @@
 // Bad inputs through the C interface, one row per case: the status and the
 // message (or the null result, or no effect), the target bit for bit as it
 // was wherever nothing is to be written, and nothing leaked. Each row also
-// runs against the dense model.
+// runs against the dense model. Malformed targets (a table of broken
+// structures by every entry) and very tall targets (indices below 1 where
+// the row count exceeds 2^31 - 1) follow.
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <hvtesting/ArraySnapshot.h>
 #include <hvtesting/RuntimeTrace.h>
+#include <qclqcrrt79/qxRuntimeTools.h>
 
 #include "model/Harness.h"
 
@@ -82,6 +86,9 @@ const char* entryName(OperationKind kind, bool real)
     case OperationKind::SetWhole: return "SetWhole";
     case OperationKind::ToArray: return real ? "ToArrayReal" : "ToArrayImag";
     case OperationKind::ToLogicalArray: return "ToLogicalArray";
+    case OperationKind::SetElements: return "SetElements";
+    case OperationKind::SetComplexElements: return "SetComplexElements";
+    case OperationKind::GetElements: return real ? "GetElementsReal" : "GetElementsImag";
     }
     return "?";
 }
@@ -193,6 +200,9 @@ std::vector<Row> rows()
         op.value = ValueKind::EmptySparse;
         add(entry + "_SparseValueArrayStoringNothing", fixture(), op, HVSMU_INVALID_VALUE_ARRAY,
             "The value array is sparse and stores no element.", Effect::None);
+        op.value = ValueKind::NoDataBuffer;
+        add(entry + "_ValueArrayWithoutDataBuffer", fixture(), op, HVSMU_INVALID_VALUE_ARRAY,
+            "The value array has no data buffer.", Effect::None);
         op.value = ValueKind::Wider;
         add(entry + "_WiderValueArrayTakenByteForByte", fixture(), op, HVSMU_OK, "", Effect::Written);
         op.value = ValueKind::SparseStored;
@@ -211,6 +221,8 @@ std::vector<Row> rows()
                                   LogicalValue{ValueKind::EmptyDense, "EmptyValueArray", "The value array has no element."},
                                   LogicalValue{ValueKind::EmptySparse, "SparseValueArrayStoringNothing",
                                                "The value array is sparse and stores no element."},
+                                  LogicalValue{ValueKind::NoDataBuffer, "ValueArrayWithoutDataBuffer",
+                                               "The value array has no data buffer."},
                                   LogicalValue{ValueKind::Target, "TargetAsItsOwnValue", ""}}) {
         Operation op = call(OperationKind::SetWhole);
         op.value = v.value;
@@ -387,5 +399,238 @@ TEST_P(BadInputTable, GivesItsResultAndLeavesTheTargetAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadInputTable, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// --- Malformed targets --------------------------------------------------------
+
+// What an entry makes of a malformed array, by the part of the structure it
+// relies on: the element paths the searched column, the exports and the
+// batch read every column start, the batch writes every stored row too.
+enum class Reach { Element, Columns, Rows };
+
+struct Entry {
+    OperationKind kind;
+    bool real;
+    Reach reach;
+};
+
+constexpr Entry malformedEntries[] = {
+    {OperationKind::GetPart, true, Reach::Element},        {OperationKind::GetWhole, true, Reach::Element},
+    {OperationKind::SetPart, true, Reach::Element},        {OperationKind::SetWhole, true, Reach::Element},
+    {OperationKind::ToArray, true, Reach::Columns},        {OperationKind::ToLogicalArray, true, Reach::Columns},
+    {OperationKind::GetElements, true, Reach::Columns},    {OperationKind::SetElements, true, Reach::Rows},
+    {OperationKind::SetComplexElements, true, Reach::Rows}};
+
+// A malformation of the 3 x 4 checkerboard (column starts {0, 2, 3, 5, 6},
+// rows {0, 2 | 1 | 0, 2 | 1}, capacity 6), the column (1-based) the calls
+// touch, and the message each reach gives ("" when the call works: a row out
+// of order is defined behaviour where the rows are not all read).
+struct Malformed {
+    Malformation malformation;
+    std::int32_t column;
+    std::string element, columns, rows;
+};
+
+std::string malformed(const std::string& what) { return "The sparse array is malformed: " + what + "."; }
+
+std::vector<Malformed> malformations()
+{
+    const std::string descending = malformed("its column starts are not ascending at column 2 (start 6, end 0)");
+    const std::string firstStart = malformed("its first column start is 1, not 0");
+    const std::string aboveCapacity = malformed("its last column start, 6, exceeds its capacity of 5 element(s)");
+    const std::string noRows = malformed("it stores 6 element(s) but has no row-index buffer");
+    const std::string noValues = malformed("it stores 6 element(s) but has no value buffer");
+    const std::string hugeWalked =
+        malformed("its column starts are not ascending at column 2 (start 1073741824, end 3)");
+    return {
+        {Malformation::ColumnStartsDescending, 2, descending, descending, descending},
+        {Malformation::MiddleColumnStartHuge, 1,
+         malformed("column 1 (start 0, end 1073741824) reaches past its 6 stored element(s)"), hugeWalked, hugeWalked},
+        {Malformation::FirstColumnStartNotZero, 1, firstStart, firstStart, firstStart},
+        {Malformation::CountAboveCapacity, 1, aboveCapacity, aboveCapacity, aboveCapacity},
+        {Malformation::NoRowBuffer, 1, noRows, noRows, noRows},
+        {Malformation::NoValueBuffer, 1, noValues, noValues, noValues},
+        {Malformation::RowsDescending, 1, "", "",
+         malformed("its row indices are not strictly ascending in column 1 at offset 1 (row index 0 after 2)")},
+        {Malformation::RowRepeated, 1, "", "",
+         malformed("its row indices are not strictly ascending in column 1 at offset 1 (row index 0 after 0)")},
+        {Malformation::RowAtRowCount, 1, "", "", malformed("the row index 3 at offset 1 (column 1) is not below its 3 rows")},
+    };
+}
+
+struct MalformedRow {
+    std::string name;
+    StartingArray array;
+    Operation op;
+    std::string message; // "" when the call works
+};
+
+std::vector<MalformedRow> malformedRows()
+{
+    std::vector<MalformedRow> table;
+    for (const Malformed& m : malformations()) {
+        for (const Entry& entry : malformedEntries) {
+            StartingArray array = entry.kind == OperationKind::ToLogicalArray ? fixture(qxLOGICAL_CLASS, false) : fixture();
+            array.columns = 4;
+            array.malformation = m.malformation;
+            Operation op = call(entry.kind, entry.real);
+            op.column = m.column;
+            if (isBatch(entry.kind))
+                op.batch = {{2, m.column, 0x4000000000000000ull, 0x3FF0000000000000ull},
+                            {1, m.column, 0x4008000000000000ull, 0xBFF0000000000000ull}};
+            const std::string& message =
+                entry.reach == Reach::Element ? m.element : entry.reach == Reach::Columns ? m.columns : m.rows;
+            table.push_back({std::string(malformationName(m.malformation)) + "_" + entryName(entry.kind, entry.real),
+                             array, op, message});
+        }
+    }
+    return table;
+}
+
+class MalformedTargetTable : public hvtesting::RuntimeTest, public ::testing::WithParamInterface<MalformedRow> {};
+
+// The call is refused with a message saying what is malformed and changes
+// nothing, or, where rows out of order are defined behaviour, works; under
+// the sanitizers neither reads nor writes outside a buffer.
+TEST_P(MalformedTargetTable, RefusesOrWorksWithinTheBuffers)
+{
+    const MalformedRow& row = GetParam();
+    Harness harness(row.array);
+    ASSERT_TRUE(harness.malformed());
+    const ArraySnapshot before = ArraySnapshot::of(harness.target());
+    EXPECT_EQ(harness.apply(row.op), std::nullopt);
+    EXPECT_EQ(harness.lastStatus(), row.message.empty() ? HVSMU_OK : HVSMU_MALFORMED_ARRAY);
+    EXPECT_EQ(harness.lastMessage(), row.message);
+    const bool writes = isWrite(row.op.kind) || row.op.kind == OperationKind::SetElements ||
+                        row.op.kind == OperationKind::SetComplexElements;
+    if (!row.message.empty() || !writes) {
+        EXPECT_TRUE(ArraySnapshot::of(harness.target()) == before) << "the target changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTable, ::testing::ValuesIn(malformedRows()),
+                         [](const ::testing::TestParamInfo<MalformedRow>& info) { return info.param.name; });
+
+// With nothing stored, a missing row-index or value buffer stands for
+// capacity 0: a write allocates fresh buffers and publishes them with the
+// capacity granted, a read finds nothing.
+class EmptyTargetWithoutBuffers : public hvtesting::RuntimeTest,
+                                  public ::testing::WithParamInterface<std::tuple<Malformation, OperationKind>> {};
+
+TEST_P(EmptyTargetWithoutBuffers, WritesIntoFreshBuffers)
+{
+    const auto [malformation, kind] = GetParam();
+    StartingArray array = emptyFixture();
+    array.malformation = malformation;
+    Harness harness(array);
+    const ArraySnapshot before = ArraySnapshot::of(harness.target());
+    Operation read = call(OperationKind::GetPart);
+    EXPECT_EQ(harness.apply(read), std::nullopt);
+    EXPECT_EQ(harness.lastStatus(), HVSMU_OK);
+    EXPECT_TRUE(ArraySnapshot::of(harness.target()) == before) << "a read changed the target";
+
+    Operation write = call(kind);
+    write.valueReal = 0x4000000000000000ull; // 2.0
+    write.batch = {{2, 1, write.valueReal, 0x3FF0000000000000ull}};
+    EXPECT_EQ(harness.apply(write), std::nullopt);
+    ASSERT_EQ(harness.lastStatus(), HVSMU_OK) << harness.lastMessage();
+    qxArray_tag* target = harness.target();
+    ASSERT_NE(qxGetIr_730_proxy(target), nullptr);
+    ASSERT_NE(qxGetData_proxy(target), nullptr);
+    EXPECT_GE(qxGetNzmax_730_proxy(target), 1u);
+    EXPECT_EQ(qxGetJc_730_proxy(target)[2], 1u);
+    EXPECT_EQ(qxGetIr_730_proxy(target)[0], 1u);
+    EXPECT_EQ(*static_cast<const double*>(qxGetData_proxy(target)), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MissingBuffers, EmptyTargetWithoutBuffers,
+    ::testing::Combine(::testing::Values(Malformation::NoRowBuffer, Malformation::NoValueBuffer),
+                       ::testing::Values(OperationKind::SetPart, OperationKind::SetWhole, OperationKind::SetElements,
+                                         OperationKind::SetComplexElements)),
+    [](const auto& info) {
+        return std::string(malformationName(std::get<0>(info.param))) + "_" + entryName(std::get<1>(info.param), true);
+    });
+
+// --- Very tall targets ----------------------------------------------------------
+
+// A sparse rows x 1 double array storing nothing; the runtime allocates only
+// its column starts and one-element buffers.
+struct TallCase {
+    std::uint32_t rows;
+    OperationKind kind;
+    std::int32_t row;
+};
+
+std::string tallCaseName(const ::testing::TestParamInfo<TallCase>& info)
+{
+    return std::to_string(info.param.rows) + "Rows_" + entryName(info.param.kind, true) + "_Row" +
+           numberName(info.param.row);
+}
+
+class TallTarget : public hvtesting::RuntimeTest, public ::testing::WithParamInterface<TallCase> {};
+
+TEST_P(TallTarget, IndexBelowOneIsOutOfRange)
+{
+    const TallCase& c = GetParam();
+    qxArray_tag* target = qxCreateSparseMatrix(c.rows, 1, 1, qxDOUBLE_CLASS, qxREAL);
+    ASSERT_NE(target, nullptr);
+    qxArray_tag* value = qxCreateNumericMatrix_730_proxy(1, 1, qxDOUBLE_CLASS, qxCOMPLEX);
+    ASSERT_NE(value, nullptr);
+    const ArraySnapshot before = ArraySnapshot::of(target);
+
+    const std::int32_t indices[2] = {c.row, 1};
+    const std::int32_t columns[1] = {1};
+    const double values[1] = {2.0};
+    qxArray_tag* result = nullptr;
+    std::vector<double> read;
+    const auto allocate = [](void* context, std::int32_t, std::int32_t count, void** storage) -> std::int32_t {
+        auto* vector = static_cast<std::vector<double>*>(context);
+        vector->assign(static_cast<std::size_t>(count), 0.0);
+        *storage = vector->data();
+        return 0;
+    };
+    std::int32_t produced = -1;
+    hvsmu_status status = HVSMU_OK;
+    switch (c.kind) {
+    case OperationKind::GetPart: status = hvsmu_get_element(target, indices, 2, 1, &result); break;
+    case OperationKind::GetWhole: status = hvsmu_get_whole_element(target, indices, 2, &result); break;
+    case OperationKind::SetPart: status = hvsmu_set_element(target, indices, 2, 1, value); break;
+    case OperationKind::SetWhole: status = hvsmu_set_whole_element(target, indices, 2, value); break;
+    case OperationKind::SetElements:
+        status = hvsmu_set_elements(target, &c.row, 1, columns, 1, qxDOUBLE_CLASS, values, 1);
+        break;
+    case OperationKind::SetComplexElements:
+        status = hvsmu_set_complex_elements(target, &c.row, 1, columns, 1, qxDOUBLE_CLASS, values, 1, values, 1);
+        break;
+    case OperationKind::GetElements:
+        status = hvsmu_get_elements(target, &c.row, 1, columns, 1, 1, allocate, &read, &produced);
+        break;
+    default: FAIL() << "not an indexed entry";
+    }
+    const std::string limits = " is outside the " + std::to_string(c.rows) + "-by-1 array; valid rows are 1 to " +
+                               std::to_string(c.rows) + ".";
+    const std::string at = isBatch(c.kind) ? " at element 0 of the row vector" : "";
+    EXPECT_EQ(status, HVSMU_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(std::string(hvsmu_last_error_message()), "Row index " + std::to_string(c.row) + at + limits);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(produced, -1);
+    EXPECT_TRUE(ArraySnapshot::of(target) == before) << "the target changed";
+    qxDestroyArray_proxy(value);
+    qxDestroyArray_proxy(target);
+}
+
+std::vector<TallCase> tallCases()
+{
+    std::vector<TallCase> cases;
+    for (std::uint32_t rows : {std::uint32_t{1} << 31, std::uint32_t{0xFFFFFFFFu}})
+        for (OperationKind kind : {OperationKind::GetPart, OperationKind::GetWhole, OperationKind::SetPart,
+                                   OperationKind::SetWhole, OperationKind::SetElements,
+                                   OperationKind::SetComplexElements, OperationKind::GetElements})
+            for (std::int32_t row : {0, -1, INT_MIN})
+                cases.push_back({rows, kind, row});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(TallArrays, TallTarget, ::testing::ValuesIn(tallCases()), tallCaseName);
 
 } // namespace

@@ -1,5 +1,6 @@
 // Random runs of operations on sparse arrays of every class, checked against
-// the dense model after every operation. A failing run is shrunk to the
+// the dense model after every operation (on one array in ten, broken by a
+// malformation, only that a malformation refusal changes nothing). A failing run is shrunk to the
 // shortest sequence that still fails and printed with its seed.
 //
 // Environment: HV_DIFFERENTIAL_SEED (base seed), HV_DIFFERENTIAL_CASE (run
@@ -67,11 +68,14 @@ Operation randomOperation(SplitMix64& random, const StartingArray& setup)
     Operation op;
     const std::uint32_t kind = random.below(100);
     op.kind = kind < 18   ? OperationKind::GetPart
-              : kind < 32 ? OperationKind::GetWhole
-              : kind < 62 ? OperationKind::SetPart
-              : kind < 90 ? OperationKind::SetWhole
-              : kind < 96 ? OperationKind::ToArray
-                          : OperationKind::ToLogicalArray;
+              : kind < 30 ? OperationKind::GetWhole
+              : kind < 56 ? OperationKind::SetPart
+              : kind < 80 ? OperationKind::SetWhole
+              : kind < 86 ? OperationKind::ToArray
+              : kind < 89 ? OperationKind::ToLogicalArray
+              : kind < 94 ? OperationKind::SetElements
+              : kind < 97 ? OperationKind::SetComplexElements
+                          : OperationKind::GetElements;
     op.real = random.chance(65);
     const std::uint32_t target = random.below(200);
     op.target = target == 0 ? TargetKind::Null : target == 1 ? TargetKind::Dense : TargetKind::Own;
@@ -92,6 +96,21 @@ Operation randomOperation(SplitMix64& random, const StartingArray& setup)
                             : ValueKind::EmptySparse;
     op.valueReal = randomBits(random);
     op.valueImag = randomBits(random);
+    if (isBatch(op.kind)) {
+        // Mostly inside the array: an index outside fails the whole batch.
+        const std::uint32_t count = random.below(24);
+        for (std::uint32_t n = 0; n < count; ++n) {
+            const bool outside = random.chance(2);
+            BatchEntry entry;
+            entry.row = outside || setup.rows == 0 ? randomIndex(random, setup.rows)
+                                                   : static_cast<std::int32_t>(1 + random.below(setup.rows));
+            entry.column = outside || setup.columns == 0 ? randomIndex(random, setup.columns)
+                                                         : static_cast<std::int32_t>(1 + random.below(setup.columns));
+            entry.real = randomBits(random);
+            entry.imag = randomBits(random);
+            op.batch.push_back(entry);
+        }
+    }
     op.refuseDense = random.chance(5);
     op.failAt = random.chance(4) ? static_cast<std::int32_t>(random.below(5)) : -1;
     return op;
@@ -115,6 +134,14 @@ Case generateCase(std::uint64_t seed, std::uint64_t index)
     s.start = start < 30 ? Start::Empty : start < 75 ? Start::Random : start < 90 ? Start::Full : Start::Checkerboard;
     s.contentSeed = random.next();
     s.spareCapacity = random.chance(50) ? 0 : random.below(80);
+    if (random.chance(10)) {
+        constexpr Malformation malformations[] = {
+            Malformation::ColumnStartsDescending, Malformation::MiddleColumnStartHuge,
+            Malformation::FirstColumnStartNotZero, Malformation::CountAboveCapacity, Malformation::NoRowBuffer,
+            Malformation::NoValueBuffer,          Malformation::RowsDescending,         Malformation::RowRepeated,
+            Malformation::RowAtRowCount};
+        s.malformation = malformations[random.below(std::size(malformations))];
+    }
     const std::uint32_t count = supported ? 150 + random.below(300) : 60;
     c.operations.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)

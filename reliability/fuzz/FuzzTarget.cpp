@@ -1,6 +1,9 @@
 // libFuzzer target: decodes its input into a starting array (shape, class,
-// complexity, contents) and a sequence of operations, and runs them with the
-// checks of the differential test, against the same dense model.
+// complexity, contents, now and then a broken structure) and a sequence of
+// operations, single and batch, and runs them with the checks of the
+// differential test, against the same dense model; on a broken array a
+// malformation refusal must leave it unchanged, and the sanitizers catch any
+// access outside a buffer.
 
 #include <climits>
 #include <cstdint>
@@ -20,12 +23,23 @@ constexpr qxClassID classes[] = {qxLOGICAL_CLASS, qxDOUBLE_CLASS, qxSINGLE_CLASS
                                  qxINT32_CLASS,   qxINT64_CLASS,  qxINT8_CLASS,   qxUINT16_CLASS, qxUINT32_CLASS,
                                  qxUINT64_CLASS,  qxCHAR_CLASS,   0,              -1,             INT_MAX};
 
-constexpr OperationKind kinds[] = {OperationKind::GetPart, OperationKind::GetWhole, OperationKind::SetPart,
-                                   OperationKind::SetWhole, OperationKind::ToArray, OperationKind::ToLogicalArray};
+constexpr OperationKind kinds[] = {OperationKind::GetPart,     OperationKind::GetWhole,
+                                   OperationKind::SetPart,     OperationKind::SetWhole,
+                                   OperationKind::ToArray,     OperationKind::ToLogicalArray,
+                                   OperationKind::SetElements, OperationKind::SetComplexElements,
+                                   OperationKind::GetElements};
+
+constexpr Malformation malformations[] = {
+    Malformation::ColumnStartsDescending, Malformation::MiddleColumnStartHuge, Malformation::FirstColumnStartNotZero,
+    Malformation::CountAboveCapacity,     Malformation::NoRowBuffer,           Malformation::NoValueBuffer,
+    Malformation::RowsDescending,         Malformation::RowRepeated,           Malformation::RowAtRowCount};
+
+constexpr std::size_t maxBatch = 12;
 
 constexpr ValueKind values[] = {ValueKind::SameClass,   ValueKind::SameClassComplex, ValueKind::Wider,
                                 ValueKind::SparseStored, ValueKind::Target,          ValueKind::Null,
-                                ValueKind::Narrower,    ValueKind::EmptyDense,       ValueKind::EmptySparse};
+                                ValueKind::Narrower,    ValueKind::EmptyDense,       ValueKind::EmptySparse,
+                                ValueKind::NoDataBuffer};
 
 // Shapes past the small ones: the linear phase of the growth policy.
 struct Shape {
@@ -63,6 +77,17 @@ Operation decodeOperation(FuzzedDataProvider& in, const StartingArray& array)
         op.valueReal = in.ConsumeIntegral<std::uint64_t>();
         op.valueImag = in.ConsumeIntegral<std::uint64_t>();
     }
+    if (isBatch(op.kind)) {
+        const auto count = in.ConsumeIntegralInRange<std::size_t>(0, maxBatch);
+        for (std::size_t n = 0; n < count && in.remaining_bytes() > 0; ++n) {
+            BatchEntry entry;
+            entry.row = decodeIndex(in, array.rows);
+            entry.column = decodeIndex(in, array.columns);
+            entry.real = in.ConsumeIntegral<std::uint64_t>();
+            entry.imag = op.kind == OperationKind::SetComplexElements ? in.ConsumeIntegral<std::uint64_t>() : 0;
+            op.batch.push_back(entry);
+        }
+    }
     if (isExport(op.kind))
         op.refuseDense = in.ConsumeIntegralInRange<std::uint8_t>(0, 15) == 0;
     const auto fail = in.ConsumeIntegral<std::uint8_t>();
@@ -86,6 +111,8 @@ StartingArray decodeArray(FuzzedDataProvider& in)
     array.start = static_cast<Start>(in.ConsumeIntegralInRange<int>(0, 3));
     array.contentSeed = in.ConsumeIntegral<std::uint64_t>();
     array.spareCapacity = in.ConsumeIntegralInRange<std::uint32_t>(0, 80);
+    if (in.ConsumeIntegralInRange<std::uint8_t>(0, 7) == 0)
+        array.malformation = in.PickValueInArray(malformations);
     return array;
 }
 

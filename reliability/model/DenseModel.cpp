@@ -17,6 +17,7 @@ const char* outcomeName(Outcome outcome)
     case Outcome::InvalidValueArray: return "invalid value array";
     case Outcome::IndexOutOfRange: return "index out of range";
     case Outcome::DenseArrayFailed: return "dense array failed";
+    case Outcome::MalformedArray: return "malformed array";
     }
     return "?";
 }
@@ -105,6 +106,20 @@ Expected DenseModel::apply(const Operation& op)
             expected.produced = supported;
         break;
     }
+    case OperationKind::SetElements:
+        if (isNumeric() || isLogical())
+            setBatch(op, false, allocations, expected);
+        break;
+    case OperationKind::SetComplexElements:
+        if (isLogical())
+            expected.outcome = Outcome::InvalidValueArray;
+        else if (isNumeric())
+            setBatch(op, true, allocations, expected);
+        break;
+    case OperationKind::GetElements:
+        if (isNumeric() || (isLogical() && op.real))
+            getBatch(op, expected);
+        break;
     }
     expected.allocationPoints = allocations.reached;
     return expected;
@@ -124,11 +139,24 @@ std::optional<Outcome> DenseModel::indexError(const Operation& op) const
 
 namespace {
 
-// Whether the 1-based (row, column) lies inside rows x columns; 0 and
-// negative indices wrap to large unsigned values, as in the interface.
+// Whether the 1-based (row, column) lies inside rows x columns.
+bool inside(std::int32_t row, std::int32_t column, std::uint32_t rows, std::uint32_t columns)
+{
+    return row >= 1 && static_cast<std::uint32_t>(row) <= rows && column >= 1 &&
+           static_cast<std::uint32_t>(column) <= columns;
+}
+
 bool inside(const Operation& op, std::uint32_t rows, std::uint32_t columns)
 {
-    return static_cast<std::uint32_t>(op.row) - 1u < rows && static_cast<std::uint32_t>(op.column) - 1u < columns;
+    return inside(op.row, op.column, rows, columns);
+}
+
+bool batchInside(const Operation& op, std::uint32_t rows, std::uint32_t columns)
+{
+    for (const BatchEntry& e : op.batch)
+        if (!inside(e.row, e.column, rows, columns))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -232,6 +260,71 @@ void DenseModel::setWhole(const Operation& op, Allocations& allocations, Expecte
     }
     write(static_cast<std::uint32_t>(op.row - 1), static_cast<std::uint32_t>(op.column - 1), value->imag, false,
           allocations);
+}
+
+void DenseModel::setBatch(const Operation& op, bool withImag, Allocations& allocations, Expected& expected)
+{
+    if (!batchInside(op, m_rows, m_columns)) {
+        expected.outcome = Outcome::IndexOutOfRange;
+        return;
+    }
+    std::vector<std::uint8_t> inserted(m_stored.size(), 0);
+    std::uint64_t newCount = m_count;
+    for (const BatchEntry& e : op.batch) {
+        const std::size_t p = position(static_cast<std::uint32_t>(e.row - 1), static_cast<std::uint32_t>(e.column - 1));
+        if (m_stored[p] == 0 && inserted[p] == 0) {
+            inserted[p] = 1;
+            ++newCount;
+        }
+    }
+    if (op.batch.empty())
+        return;
+    const std::uint64_t positions = std::uint64_t{m_rows} * m_columns;
+    const auto limit = static_cast<std::uint32_t>(
+        positions < std::numeric_limits<std::uint32_t>::max() ? positions : std::numeric_limits<std::uint32_t>::max());
+    if (newCount > limit) {
+        expected.outcome = Outcome::OutOfMemory;
+        return;
+    }
+    const auto needed = static_cast<std::uint32_t>(newCount);
+    const std::uint32_t capacity = needed <= m_capacity ? m_capacity : hv::DefaultGrowth::growTo(needed, m_capacity, limit);
+    if (capacity < needed) {
+        expected.outcome = Outcome::OutOfMemory;
+        return;
+    }
+    const bool grow = capacity != m_capacity;
+    const bool createImag = withImag && !m_complex;
+    if ((grow && allocations.fails()) || (grow && m_complex && allocations.fails()) ||
+        (createImag && allocations.fails()) || (grow && allocations.fails())) {
+        expected.outcome = Outcome::OutOfMemory;
+        return;
+    }
+    m_capacity = capacity;
+    m_complex = m_complex || createImag;
+    for (const BatchEntry& e : op.batch) {
+        const std::size_t p = position(static_cast<std::uint32_t>(e.row - 1), static_cast<std::uint32_t>(e.column - 1));
+        if (m_stored[p] == 0) {
+            m_stored[p] = 1;
+            m_real[p] = m_imag[p] = 0;
+            ++m_count;
+        }
+        m_real[p] = maskTo(e.real, m_elementSize);
+        if (withImag)
+            m_imag[p] = maskTo(e.imag, m_elementSize);
+    }
+}
+
+void DenseModel::getBatch(const Operation& op, Expected& expected) const
+{
+    if (!batchInside(op, m_rows, m_columns)) {
+        expected.outcome = Outcome::IndexOutOfRange;
+        return;
+    }
+    expected.produced = true;
+    for (const BatchEntry& e : op.batch) {
+        const Bits value = part(static_cast<std::uint32_t>(e.row - 1), static_cast<std::uint32_t>(e.column - 1), op.real);
+        expected.values.push_back(isLogical() ? Bits{value != 0} : value);
+    }
 }
 
 bool DenseModel::write(std::uint32_t row, std::uint32_t column, Bits value, bool real, Allocations& allocations)

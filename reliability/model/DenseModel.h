@@ -25,6 +25,7 @@ enum class Outcome : std::uint8_t {
     InvalidValueArray,
     IndexOutOfRange,
     DenseArrayFailed,
+    MalformedArray, // never from the model: its array is well-formed
 };
 
 const char* outcomeName(Outcome outcome);
@@ -42,7 +43,8 @@ struct Expected {
     std::uint64_t allocationPoints = 0; // runtime allocation points the call reaches
     bool realPartWritten = false;       // out of memory after the real part of a whole write
     std::optional<Scalar> result;       // reads: nothing for the null handle
-    bool produced = false;              // exports: a dense array was filled
+    bool produced = false;              // exports and batch reads: an array or vector was filled
+    std::vector<Bits> values;           // batch reads: the vector, one value per position
 };
 
 // Values per position (real and imaginary), stored or not per position, the
@@ -67,6 +69,15 @@ struct Expected {
 //
 // A failed allocation leaves every element as it was; the capacity changes
 // only when every reallocation of a growth succeeded.
+//
+// Batches check, after the class, every position (IndexOutOfRange for the
+// first outside). A batch write has the result of the single writes of its
+// entries in order (real, then imaginary part) and grows once, to
+// growTo(final count, capacity, rows x columns): new real, imaginary (complex
+// array), then row-index buffers (one point each), and a zero imaginary
+// buffer (one point) when imaginary values come to a real array; a failure
+// of any leaves the array as it was. A batch read reaches no allocation
+// point.
 class DenseModel {
 public:
     DenseModel(std::uint32_t rows, std::uint32_t columns, qxClassID classId, std::uint32_t elementSize, bool complex,
@@ -113,6 +124,8 @@ private:
     void getWhole(const Operation& op, Allocations& allocations, Expected& expected) const;
     void setPart(const Operation& op, bool real, Allocations& allocations, Expected& expected);
     void setWhole(const Operation& op, Allocations& allocations, Expected& expected);
+    void setBatch(const Operation& op, bool withImag, Allocations& allocations, Expected& expected);
+    void getBatch(const Operation& op, Expected& expected) const;
     // Writes one part of (row, column); false when an allocation failed.
     bool write(std::uint32_t row, std::uint32_t column, Bits value, bool real, Allocations& allocations);
 

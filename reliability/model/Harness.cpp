@@ -125,6 +125,10 @@ public:
         }
         if (m_array == nullptr)
             throw std::runtime_error("the runtime could not create a value array");
+        if (op.value == ValueKind::NoDataBuffer) {
+            m_detachedData = qxGetData_proxy(m_array);
+            qxSetData_proxy(m_array, nullptr);
+        }
         if (m_recipe.storesElement) {
             m_real = maskTo(op.valueReal, m_recipe.elementSize);
             writeBits(qxGetData_proxy(m_array), m_real, m_recipe.elementSize);
@@ -139,6 +143,8 @@ public:
     {
         if (m_owned)
             qxDestroyArray_proxy(m_array);
+        if (m_detachedData != nullptr)
+            qxFree_proxy(m_detachedData);
     }
 
     ValueArray(const ValueArray&) = delete;
@@ -164,6 +170,7 @@ private:
     ValueArrayRecipe m_recipe;
     qxArray_tag* m_array = nullptr;
     bool m_owned = true;
+    void* m_detachedData = nullptr; // the data buffer a NoDataBuffer value had
     Bits m_real = 0;
     Bits m_imag = 0;
 };
@@ -260,7 +267,130 @@ std::optional<std::string> checkExport(const Operation& op, const Expected& expe
     return std::nullopt;
 }
 
+// The caller's vector of a batch read.
+struct BatchVector {
+    int calls = 0;
+    std::int32_t elementClass = 0;
+    std::int32_t count = 0;
+    std::vector<unsigned char> bytes;
+
+    static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t count, void** storage)
+    {
+        auto* vector = static_cast<BatchVector*>(context);
+        ++vector->calls;
+        vector->elementClass = elementClass;
+        vector->count = count;
+        const std::size_t width = elementClass == qxLOGICAL_CLASS ? 1 : qxClassElementSize(elementClass);
+        vector->bytes.assign(static_cast<std::size_t>(count) * width, 0xEE);
+        *storage = vector->bytes.empty() ? nullptr : vector->bytes.data();
+        return 0;
+    }
+};
+
+std::optional<std::string> checkBatchRead(const Expected& expected, const DenseModel& model, const BatchVector& vector,
+                                          std::int32_t produced)
+{
+    if (expected.outcome != Outcome::Ok || !expected.produced)
+        return vector.calls == 0 && produced != 1 ? std::nullopt
+                                                  : std::optional<std::string>("a batch read created a vector it should not");
+    if (produced != 1 || vector.calls != 1)
+        return "the batch read produced no vector";
+    const std::uint32_t width = model.isLogical() ? 1 : model.elementSize();
+    if (vector.elementClass != model.classId() || vector.count != static_cast<std::int32_t>(expected.values.size()))
+        return "the batch read asked for " + std::to_string(vector.count) + " values of class " +
+               std::to_string(vector.elementClass);
+    for (std::size_t n = 0; n < expected.values.size(); ++n) {
+        const Bits got = readBits(vector.bytes.data(), n, width);
+        if (got != expected.values[n])
+            return "batch read value " + std::to_string(n) + " is " + hex(got) + ", expected " + hex(expected.values[n]);
+    }
+    return std::nullopt;
+}
+
+// Breaks the structure of a well-formed target as malformation says;
+// returns the buffer taken away, if any, for the caller to free.
+void* malform(qxArray_tag* array, Malformation malformation)
+{
+    const std::uint32_t m = qxGetM_proxy(array);
+    const std::uint32_t n = qxGetN_proxy(array);
+    std::uint32_t* jc = qxGetJc_730_proxy(array);
+    std::uint32_t* ir = qxGetIr_730_proxy(array);
+    const std::uint32_t count = jc[n];
+    // The first column holding at least `least` elements, or n.
+    const auto columnHolding = [&](std::uint32_t least) {
+        std::uint32_t k = 0;
+        while (k < n && jc[k + 1] - jc[k] < least)
+            ++k;
+        return k;
+    };
+    switch (malformation) {
+    case Malformation::None: break;
+    case Malformation::ColumnStartsDescending:
+        if (n >= 3 && count > 0) {
+            jc[1] = count;
+            jc[2] = 0;
+        }
+        break;
+    case Malformation::MiddleColumnStartHuge:
+        if (n >= 2)
+            jc[1] = std::uint32_t{1} << 30;
+        break;
+    case Malformation::FirstColumnStartNotZero:
+        if (n >= 1)
+            jc[0] = 1;
+        break;
+    case Malformation::CountAboveCapacity:
+        if (count > 0)
+            qxSetNzmax_730_proxy(array, count - 1);
+        break;
+    case Malformation::NoRowBuffer:
+        qxSetIr_730_proxy(array, nullptr);
+        return ir;
+    case Malformation::NoValueBuffer: {
+        void* pr = qxGetData_proxy(array);
+        qxSetData_proxy(array, nullptr);
+        return pr;
+    }
+    case Malformation::RowsDescending:
+    case Malformation::RowRepeated: {
+        const std::uint32_t k = columnHolding(2);
+        if (k < n) {
+            const std::uint32_t p = jc[k];
+            if (malformation == Malformation::RowRepeated)
+                ir[p + 1] = ir[p];
+            else
+                std::swap(ir[p], ir[p + 1]);
+        }
+        break;
+    }
+    case Malformation::RowAtRowCount: {
+        const std::uint32_t k = columnHolding(1);
+        if (k < n)
+            ir[jc[k + 1] - 1] = m;
+        break;
+    }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+const char* malformationName(Malformation malformation)
+{
+    switch (malformation) {
+    case Malformation::None: return "None";
+    case Malformation::ColumnStartsDescending: return "ColumnStartsDescending";
+    case Malformation::MiddleColumnStartHuge: return "MiddleColumnStartHuge";
+    case Malformation::FirstColumnStartNotZero: return "FirstColumnStartNotZero";
+    case Malformation::CountAboveCapacity: return "CountAboveCapacity";
+    case Malformation::NoRowBuffer: return "NoRowBuffer";
+    case Malformation::NoValueBuffer: return "NoValueBuffer";
+    case Malformation::RowsDescending: return "RowsDescending";
+    case Malformation::RowRepeated: return "RowRepeated";
+    case Malformation::RowAtRowCount: return "RowAtRowCount";
+    }
+    return "?";
+}
 
 std::string describe(const StartingArray& setup)
 {
@@ -269,6 +399,8 @@ std::string describe(const StartingArray& setup)
     out << setup.rows << "x" << setup.columns << " class " << setup.classId << (setup.complex ? " complex" : " real")
         << ", " << starts[static_cast<int>(setup.start)] << " (content seed " << setup.contentSeed << "), spare capacity "
         << setup.spareCapacity;
+    if (setup.malformation != Malformation::None)
+        out << ", malformed: " << malformationName(setup.malformation);
     return out.str();
 }
 
@@ -283,6 +415,7 @@ hvsmu_status statusOf(Outcome outcome)
     case Outcome::InvalidValueArray: return HVSMU_INVALID_VALUE_ARRAY;
     case Outcome::IndexOutOfRange: return HVSMU_INDEX_OUT_OF_RANGE;
     case Outcome::DenseArrayFailed: return HVSMU_DENSE_ARRAY_FAILED;
+    case Outcome::MalformedArray: return HVSMU_MALFORMED_ARRAY;
     }
     return HVSMU_INVALID_OPERATION;
 }
@@ -300,6 +433,8 @@ Harness::Harness(const StartingArray& setup)
     if (m_dense == nullptr)
         throw std::runtime_error("the runtime could not create the dense array");
     m_startCapacity = m_model.capacity();
+    m_malformed = setup.malformation != Malformation::None;
+    m_detached = malform(m_target, setup.malformation);
     m_baseArrays = qxLiveArrayCount();
     m_baseBlocks = qxLiveBlockCount();
 }
@@ -308,11 +443,15 @@ Harness::~Harness()
 {
     qxDestroyArray_proxy(m_dense);
     qxDestroyArray_proxy(m_target);
+    if (m_detached != nullptr)
+        qxFree_proxy(m_detached);
 }
 
 std::optional<std::string> Harness::apply(const Operation& op)
 {
-    const Expected expected = m_model.apply(op);
+    // The model of a malformed array is not followed.
+    const Expected expected = m_malformed ? Expected{} : m_model.apply(op);
+    const hvtesting::ArraySnapshot before = hvtesting::ArraySnapshot::of(m_target);
 
     qxArray_tag* target = op.target == TargetKind::Own ? m_target : op.target == TargetKind::Dense ? m_dense : nullptr;
     const std::int32_t indexStorage[3] = {op.row, op.column, 99};
@@ -327,6 +466,22 @@ std::optional<std::string> Harness::apply(const Operation& op)
     DenseArray dense;
     dense.refuse = op.refuseDense;
     std::int32_t produced = -1;
+    BatchVector batchVector;
+    std::vector<std::int32_t> batchRows;
+    std::vector<std::int32_t> batchColumns;
+    std::vector<unsigned char> batchReal;
+    std::vector<unsigned char> batchImag;
+    const qxClassID classId = m_model.classId();
+    const std::uint32_t width = classId == qxLOGICAL_CLASS ? 1 : qxClassElementSize(classId);
+    for (const BatchEntry& e : op.batch) {
+        batchRows.push_back(e.row);
+        batchColumns.push_back(e.column);
+        batchReal.resize(batchReal.size() + width);
+        writeBits(batchReal.data() + batchReal.size() - width, e.real, width);
+        batchImag.resize(batchImag.size() + width);
+        writeBits(batchImag.data() + batchImag.size() - width, e.imag, width);
+    }
+    const auto batchCount = static_cast<std::int32_t>(op.batch.size());
 
     qxResetAllocationPointCount();
     qxFailAllocation(op.failAt);
@@ -349,13 +504,33 @@ std::optional<std::string> Harness::apply(const Operation& op)
     case OperationKind::ToLogicalArray:
         m_lastStatus = hvsmu_to_logical_array(target, &DenseArray::allocate, &dense, &produced);
         break;
+    case OperationKind::SetElements:
+        m_lastStatus = hvsmu_set_elements(target, batchRows.data(), batchCount, batchColumns.data(), batchCount, classId,
+                                          batchReal.data(), batchCount);
+        break;
+    case OperationKind::SetComplexElements:
+        m_lastStatus = hvsmu_set_complex_elements(target, batchRows.data(), batchCount, batchColumns.data(), batchCount,
+                                                  classId, batchReal.data(), batchCount, batchImag.data(), batchCount);
+        break;
+    case OperationKind::GetElements:
+        m_lastStatus = hvsmu_get_elements(target, batchRows.data(), batchCount, batchColumns.data(), batchCount, op.real,
+                                          &BatchVector::allocate, &batchVector, &produced);
+        break;
     }
     qxFailAllocation(-1);
     m_lastAllocationPoints = qxAllocationPointCount();
     m_lastMessage = m_lastStatus == HVSMU_OK ? "" : hvsmu_last_error_message();
 
     std::optional<std::string> problem;
-    if (m_lastStatus != statusOf(expected.outcome)) {
+    if (m_malformed) {
+        const std::string prefix = "The sparse array is malformed: ";
+        if (m_lastStatus == HVSMU_MALFORMED_ARRAY && m_lastMessage.compare(0, prefix.size(), prefix) != 0)
+            problem = "the malformation message \"" + m_lastMessage + "\" does not say so";
+        else if (m_lastStatus == HVSMU_MALFORMED_ARRAY && !(hvtesting::ArraySnapshot::of(m_target) == before))
+            problem = "a call refused as malformed changed the array";
+        else if (m_lastStatus != HVSMU_OK && m_lastMessage.empty())
+            problem = "a failure without a message";
+    } else if (m_lastStatus != statusOf(expected.outcome)) {
         problem = "status " + std::to_string(m_lastStatus) + " (" + m_lastMessage + "), expected " +
                   std::to_string(statusOf(expected.outcome)) + " (" + outcomeName(expected.outcome) + ")";
     } else if (m_lastAllocationPoints != expected.allocationPoints) {
@@ -371,6 +546,8 @@ std::optional<std::string> Harness::apply(const Operation& op)
         problem = checkResult(expected, result);
     } else if (isExport(op.kind)) {
         problem = checkExport(op, expected, m_model, dense, produced);
+    } else if (op.kind == OperationKind::GetElements) {
+        problem = checkBatchRead(expected, m_model, batchVector, produced);
     } else if (value) {
         problem = value->changed();
     }
@@ -384,11 +561,18 @@ std::optional<std::string> Harness::apply(const Operation& op)
     value.reset();
     if (problem)
         return problem;
+    if (m_malformed) {
+        if (qxLiveArrayCount() != m_baseArrays)
+            return "live arrays " + std::to_string(qxLiveArrayCount()) + ", expected " + std::to_string(m_baseArrays);
+        return std::nullopt;
+    }
     return checkState();
 }
 
 std::optional<std::string> Harness::checkState() const
 {
+    if (m_malformed)
+        return std::nullopt;
     if (const auto violation = hv::compressedColumnViolation(m_target))
         return "layout: " + *violation;
     const DenseModel& model = m_model;

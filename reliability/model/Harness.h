@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvtesting/ArraySnapshot.h>
 
 #include "DenseModel.h"
 #include "Operation.h"
@@ -21,6 +22,24 @@ enum class Start : std::uint8_t {
     Checkerboard, // positions with row + column even stored
 };
 
+// A break of the compressed-column structure made in the starting array,
+// when the array has what it needs (stored elements, columns); otherwise the
+// array stays as built.
+enum class Malformation : std::uint8_t {
+    None,
+    ColumnStartsDescending,  // starts 1 and 2 become nnz and 0 (three columns or more)
+    MiddleColumnStartHuge,   // start 1 becomes 2^30 (two columns or more)
+    FirstColumnStartNotZero, // start 0 becomes 1
+    CountAboveCapacity,      // the capacity recorded becomes nnz - 1
+    NoRowBuffer,             // the row-index buffer is taken away
+    NoValueBuffer,           // the real buffer is taken away
+    RowsDescending,          // the first two rows of the first column holding two swap
+    RowRepeated,             // the second row of that column repeats the first
+    RowAtRowCount,           // the last row of the first column holding one becomes M
+};
+
+const char* malformationName(Malformation malformation);
+
 // The starting array of a run. Values are drawn from contentSeed; the
 // capacity is the element count plus spareCapacity.
 struct StartingArray {
@@ -31,6 +50,7 @@ struct StartingArray {
     Start start = Start::Empty;
     std::uint64_t contentSeed = 0;
     std::uint32_t spareCapacity = 0;
+    Malformation malformation = Malformation::None;
 };
 
 std::string describe(const StartingArray& setup);
@@ -48,6 +68,9 @@ public:
 
     // Runs op on the array and on the model; checks the status, the result,
     // the value array, the allocation points reached and then checkState().
+    // On a malformed array (one the setup broke) the model stands aside:
+    // HVSMU_MALFORMED_ARRAY must leave the array bit for bit as it was, and
+    // every call must leave no runtime array behind.
     std::optional<std::string> apply(const Operation& op);
 
     // The array against the model: the compressed-column layout, class,
@@ -56,6 +79,7 @@ public:
     std::optional<std::string> checkState() const;
 
     qxArray_tag* target() const { return m_target; }
+    bool malformed() const { return m_malformed; }
     const DenseModel& model() const { return m_model; }
 
     // Of the last apply().
@@ -68,6 +92,8 @@ public:
 private:
     qxArray_tag* m_target = nullptr;
     qxArray_tag* m_dense = nullptr;
+    void* m_detached = nullptr; // a buffer the malformation took from the target
+    bool m_malformed = false;
     DenseModel m_model;
     bool m_startedComplex;
     std::uint32_t m_startCapacity = 0;

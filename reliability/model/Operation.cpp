@@ -27,6 +27,9 @@ const char* kindName(OperationKind kind)
     case OperationKind::SetWhole: return "setWhole";
     case OperationKind::ToArray: return "toArray";
     case OperationKind::ToLogicalArray: return "toLogicalArray";
+    case OperationKind::SetElements: return "setElements";
+    case OperationKind::SetComplexElements: return "setComplexElements";
+    case OperationKind::GetElements: return "getElements";
     }
     return "?";
 }
@@ -43,6 +46,7 @@ const char* valueName(ValueKind kind)
     case ValueKind::Narrower: return "narrower";
     case ValueKind::EmptyDense: return "empty-dense";
     case ValueKind::EmptySparse: return "empty-sparse";
+    case ValueKind::NoDataBuffer: return "no-data-buffer";
     }
     return "?";
 }
@@ -87,6 +91,9 @@ ValueArrayRecipe valueArrayRecipe(ValueKind kind, qxClassID targetClass)
         recipe.rows = recipe.columns = 2;
         recipe.storesElement = false;
         break;
+    case ValueKind::NoDataBuffer:
+        recipe.storesElement = false;
+        break;
     }
     recipe.elementSize = qxClassElementSize(recipe.classId);
     return recipe;
@@ -95,11 +102,17 @@ ValueArrayRecipe valueArrayRecipe(ValueKind kind, qxClassID targetClass)
 bool isWrite(OperationKind kind) { return kind == OperationKind::SetPart || kind == OperationKind::SetWhole; }
 bool isRead(OperationKind kind) { return kind == OperationKind::GetPart || kind == OperationKind::GetWhole; }
 bool isExport(OperationKind kind) { return kind == OperationKind::ToArray || kind == OperationKind::ToLogicalArray; }
+bool isBatch(OperationKind kind)
+{
+    return kind == OperationKind::SetElements || kind == OperationKind::SetComplexElements ||
+           kind == OperationKind::GetElements;
+}
 
 std::string describe(const Operation& op)
 {
     std::string text = kindName(op.kind);
-    if (op.kind == OperationKind::GetPart || op.kind == OperationKind::SetPart || op.kind == OperationKind::ToArray)
+    if (op.kind == OperationKind::GetPart || op.kind == OperationKind::SetPart || op.kind == OperationKind::ToArray ||
+        op.kind == OperationKind::GetElements)
         text += op.real ? "(real)" : "(imag)";
     if (op.target == TargetKind::Null)
         text += " on a null handle";
@@ -126,6 +139,23 @@ std::string describe(const Operation& op)
                 text += buffer;
             }
         }
+    }
+    if (isBatch(op.kind)) {
+        text += " {";
+        for (std::size_t n = 0; n < op.batch.size(); ++n) {
+            const BatchEntry& e = op.batch[n];
+            std::snprintf(buffer, sizeof buffer, "%s(%d, %d)", n == 0 ? "" : ", ", e.row, e.column);
+            text += buffer;
+            if (op.kind != OperationKind::GetElements) {
+                std::snprintf(buffer, sizeof buffer, " 0x%llx", static_cast<unsigned long long>(e.real));
+                text += buffer;
+            }
+            if (op.kind == OperationKind::SetComplexElements) {
+                std::snprintf(buffer, sizeof buffer, "+0x%llxi", static_cast<unsigned long long>(e.imag));
+                text += buffer;
+            }
+        }
+        text += "}";
     }
     if (isExport(op.kind) && op.refuseDense)
         text += " with a refusing allocator";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <qclqcrrt79/qxArray.h>
 
@@ -16,6 +17,18 @@ enum class OperationKind : std::uint8_t {
     SetWhole,       // setWholeElement(indices, value)
     ToArray,        // toArray(real)
     ToLogicalArray, // toLogicalArray()
+    SetElements,        // setElements(batch rows, columns, real values)
+    SetComplexElements, // setComplexElements(batch rows, columns, real and imaginary values)
+    GetElements,        // getElements(batch rows, columns, real)
+};
+
+// One position of a batch, 1-based as passed, and the bytes of its values,
+// low byte first (a write takes the low element-size bytes).
+struct BatchEntry {
+    std::int32_t row = 1;
+    std::int32_t column = 1;
+    std::uint64_t real = 0;
+    std::uint64_t imag = 0;
 };
 
 // Which handle the call gets as its target.
@@ -41,6 +54,7 @@ enum class ValueKind : std::uint8_t {
     Narrower,         // real 1-by-1 of a class half the target's width (uint8 has none narrower)
     EmptyDense,       // dense 0-by-3 of the target's class
     EmptySparse,      // sparse 2-by-2 of the target's class storing nothing
+    NoDataBuffer,     // real 1-by-1 of the target's class whose data buffer is null
 };
 
 struct Operation {
@@ -55,6 +69,7 @@ struct Operation {
     std::uint64_t valueImag = 0;
     bool refuseDense = false;  // exports: the caller's allocator refuses
     std::int32_t failAt = -1;  // allocation point (0 = the first) that fails, -1 for none
+    std::vector<BatchEntry> batch; // batch entries: the positions and values, in order
 };
 
 // The shape of the value array a ValueKind stands for, for a target of
@@ -72,9 +87,11 @@ struct ValueArrayRecipe {
 
 ValueArrayRecipe valueArrayRecipe(ValueKind kind, qxClassID targetClass);
 
+// Single-element writes, which take a value array.
 bool isWrite(OperationKind kind);
 bool isRead(OperationKind kind);
 bool isExport(OperationKind kind);
+bool isBatch(OperationKind kind);
 
 // A one-line description, e.g. "setWhole {2, 3} same-class-complex 0x5+0x6i".
 std::string describe(const Operation& operation);

@@ -8,6 +8,7 @@
 #include <hvsparse/HVSparseMatrix.h>
 #include <hvsparseutil/ClassTraits.h>
 #include <hvsparseutil/HandleCheck.h>
+#include <hvsparseutil/IndexVector.h>
 #include <hvsparseutil/UtilityError.h>
 
 namespace hv {
@@ -71,30 +72,15 @@ struct Position {
     std::uint32_t column;
 };
 
-// IndexOutOfRange naming entry n of the batch, its index and the array's size.
-[[noreturn, gnu::cold, gnu::noinline]] void throwOutOfRange(const BatchIndices& indices, std::int32_t n,
-                                                           std::uint32_t numRows, std::uint32_t numColumns)
+// Position n, 0-based, or IndexOutOfRange naming entry n of the batch.
+Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32_t numRows, std::uint32_t numColumns)
 {
     const std::int32_t row1 = indices.rows.data[n];
     const std::int32_t column1 = indices.columns.data[n];
-    const bool badRow = static_cast<std::uint32_t>(row1) - 1u >= numRows;
-    const std::uint32_t limit = badRow ? numRows : numColumns;
-    throw UtilityError(UtilityError::Kind::IndexOutOfRange,
-                       std::string(badRow ? "Row index " : "Column index ") + std::to_string(badRow ? row1 : column1) +
-                           " at element " + std::to_string(n) + " of the " + (badRow ? "row" : "column") +
-                           " vector is outside the " + std::to_string(numRows) + "-by-" + std::to_string(numColumns) +
-                           " array; valid " + (badRow ? "rows" : "columns") + " are 1 to " + std::to_string(limit) +
-                           ".");
-}
-
-// Position n, 0-based in unsigned arithmetic, or IndexOutOfRange.
-Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32_t numRows, std::uint32_t numColumns)
-{
-    const Position position{static_cast<std::uint32_t>(indices.rows.data[n]) - 1u,
-                            static_cast<std::uint32_t>(indices.columns.data[n]) - 1u};
-    if (position.row < numRows && position.column < numColumns) [[likely]]
-        return position;
-    throwOutOfRange(indices, n, numRows, numColumns);
+    const bool rowWithin = indexWithin(row1, numRows);
+    if (rowWithin && indexWithin(column1, numColumns)) [[likely]]
+        return {static_cast<std::uint32_t>(row1) - 1u, static_cast<std::uint32_t>(column1) - 1u};
+    detail::throwOutsideArray(row1, column1, !rowWithin, numRows, numColumns, n);
 }
 
 template <qxClassID C>
@@ -136,6 +122,7 @@ void readValues(qxArray_tag* target, const BatchIndices& indices, bool realCompo
     const HVSparseMatrix<ElementOf<C>> view(target);
     for (std::int32_t n = 0; n < count; ++n)
         positionWithin(indices, n, view.numRows(), view.numColumns());
+    view.requireColumnStartsAscend();
     auto* out = static_cast<Out*>(factory.create(resultClass, count));
     for (std::int32_t n = 0; n < count; ++n) {
         const Position p = positionWithin(indices, n, view.numRows(), view.numColumns());

@@ -6,6 +6,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
+#include <hvsparse/MalformedArray.h>
 #include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/UtilityError.h>
 #include <hvsparseutil/UtilityOperations.h>
@@ -58,6 +59,8 @@ hvsmu_status guarded(Body&& body) noexcept
         return fail(statusOf(error.kind()), error.what());
     } catch (const hv::BatchError& error) {
         return fail(statusOf(error.kind()), error.what());
+    } catch (const hv::MalformedArray& error) {
+        return fail(HVSMU_MALFORMED_ARRAY, error.what());
     } catch (const std::bad_alloc& error) {
         return fail(HVSMU_OUT_OF_MEMORY, error.what());
     } catch (const std::length_error& error) {

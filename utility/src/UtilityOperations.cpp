@@ -22,8 +22,9 @@ namespace {
 }
 
 // The value array must supply one value of width bytes at the start of its
-// real buffer (and, being complex, of its imaginary buffer).
-void requireValueOfWidth(const qxArray_tag* value, std::uint32_t width)
+// real buffer (and, being complex, of its imaginary buffer): returns that
+// buffer. Nothing of the value is read before.
+const void* requireValueOfWidth(const qxArray_tag* value, std::uint32_t width)
 {
     requireLiveValueArray(value);
     const std::uint32_t elementSize = qxGetElementSize_proxy(value);
@@ -31,11 +32,18 @@ void requireValueOfWidth(const qxArray_tag* value, std::uint32_t width)
         invalidValue("holds elements of " + std::to_string(elementSize) + " byte(s); the target needs " +
                      std::to_string(width) + ".");
     if (qxIsSparse_proxy(value)) {
-        if (qxGetJc_730_proxy(value)[qxGetN_proxy(value)] == 0)
+        const std::uint32_t* columnStarts = qxGetJc_730_proxy(value);
+        if (columnStarts == nullptr)
+            invalidValue("is sparse and has no column-start buffer.");
+        if (columnStarts[qxGetN_proxy(value)] == 0)
             invalidValue("is sparse and stores no element.");
     } else if (std::uint64_t{qxGetM_proxy(value)} * qxGetN_proxy(value) == 0) {
         invalidValue("has no element.");
     }
+    const void* data = qxGetData_proxy(value);
+    if (data == nullptr)
+        invalidValue("has no data buffer.");
+    return data;
 }
 
 template <qxClassID C>
@@ -50,14 +58,11 @@ qxArray_tag* readPart(qxArray_tag* target, const IndexVector& indices, bool real
 
 void writePart(qxArray_tag* target, const IndexVector& indices, bool realComponent, qxArray_tag* value)
 {
-    const qxClassID classId = qxGetClassID_proxy(target);
-    const void* pValue = qxGetData_proxy(value);
     dispatchNumericClass<bool>(
-        classId,
+        qxGetClassID_proxy(target),
         [&](auto c) {
             constexpr qxClassID C = decltype(c)::value;
-            requireValueOfWidth(value, widthOf<C>);
-            SetArrayElement<C>(target, indices, realComponent, pValue);
+            SetArrayElement<C>(target, indices, realComponent, requireValueOfWidth(value, widthOf<C>));
             return true;
         },
         false);
@@ -143,17 +148,19 @@ void setElement(qxArray_tag* target, const IndexVector& indices, bool realCompon
 void setWholeElement(qxArray_tag* target, const IndexVector& indices, qxArray_tag* value)
 {
     requireSparseTarget(target);
-    const void* pValue = qxGetData_proxy(value);
     if (qxIsLogical_proxy(target)) {
-        requireValueOfWidth(value, widthOf<qxLOGICAL_CLASS>);
-        SetArrayElement<qxLOGICAL_CLASS>(target, indices, true, pValue);
+        SetArrayElement<qxLOGICAL_CLASS>(target, indices, true, requireValueOfWidth(value, widthOf<qxLOGICAL_CLASS>));
         return;
     }
     std::optional<ImaginaryValueCopy> imagCopy;
     if (value == target && qxIsComplex_proxy(target) && isNumericClass(qxGetClassID_proxy(target))) {
         requireValueOfWidth(value, qxGetElementSize_proxy(target));
+        // A complex array without an imaginary buffer reads as imaginary part zero.
         imagCopy.emplace();
-        std::memcpy(imagCopy->bytes, qxGetImagData_proxy(target), std::min<std::size_t>(qxGetElementSize_proxy(target), 8));
+        if (const void* imag = qxGetImagData_proxy(target))
+            std::memcpy(imagCopy->bytes, imag, std::min<std::size_t>(qxGetElementSize_proxy(target), 8));
+        else
+            std::memset(imagCopy->bytes, 0, sizeof imagCopy->bytes);
     }
 
     writePart(target, indices, true, value);

@@ -33,6 +33,7 @@ internal static class NativeErrors
         UtilityInterop.Status.InvalidTarget => new ArgumentException(message),
         UtilityInterop.Status.InvalidValueArray => new ArgumentException(message, "pValueArray"),
         UtilityInterop.Status.IndexOutOfRange => new ArgumentOutOfRangeException("indices", message),
+        UtilityInterop.Status.MalformedArray => new ArgumentException(message),
         _ => new InvalidOperationException(message),
     };
 

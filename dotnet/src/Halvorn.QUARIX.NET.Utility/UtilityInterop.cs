@@ -28,6 +28,7 @@ internal static unsafe partial class UtilityInterop
         DenseArrayFailed = 9,
         NullVector = 10,
         LengthMismatch = 11,
+        MalformedArray = 12,
     }
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_element")]

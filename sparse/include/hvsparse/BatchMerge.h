@@ -64,7 +64,9 @@ enum class BatchOutcome {
 // The capacity is the one that those calls reach, since growth grants the
 // same capacity whether it is asked once for the final count or step by step.
 //
-// Every position must lie within the array (the view tests none).
+// Every position must lie within the array (the view tests none). The
+// array's structure is checked first, whole (requireColumnStartsAscend,
+// requireRowsAscend): MalformedArray, with nothing changed.
 // realValues and imagValues hold one value of the view's element size per
 // position, by source order; a null one leaves that part as it is. They must
 // not lie in the array's buffers.
@@ -90,6 +92,8 @@ public:
     static BatchOutcome write(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const void* realValues,
                               const void* imagValues)
     {
+        view.requireColumnStartsAscend();
+        view.requireRowsAscend();
         if (positions.m_keys.empty())
             return BatchOutcome::Written;
         const auto source = view.buffers();
@@ -252,13 +256,15 @@ private:
     static void countDigits(const std::vector<std::uint64_t>& keys, std::uint32_t* starts, const Digits& digits,
                             Compact compact) noexcept
     {
+        // No digit: starts is empty, and may be null.
+        if (digits.passes == 0)
+            return;
         const std::uint64_t mask = digits.mask();
         const unsigned b = digits.bits;
         std::uint32_t* c0 = starts;
         std::uint32_t* c1 = starts + digits.radix();
         std::uint32_t* c2 = starts + 2 * digits.radix();
         switch (digits.passes) {
-        case 0: return;
         case 1:
             for (const std::uint64_t key : keys)
                 ++c0[compact(key) & mask];

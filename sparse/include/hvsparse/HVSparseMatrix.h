@@ -18,11 +18,11 @@ class HVSparseMatrix : public HVSparseMatrixImpl<Growth> {
 public:
     using Iterator = HVSparseMatrixIterator<T>;
 
-    explicit HVSparseMatrix(qxArray_tag* qx) : Base(qx) {}
+    [[gnu::always_inline]] explicit HVSparseMatrix(qxArray_tag* qx) : Base(qx) {}
 
     // The stored value at (i, j), or zero when not stored (or when the
     // imaginary part of a real array is asked for).
-    T get(std::uint32_t i, std::uint32_t j, bool real) const noexcept
+    T get(std::uint32_t i, std::uint32_t j, bool real) const
     {
         const void* address = Base::get(i, j, real);
         return address == nullptr ? T{} : *static_cast<const T*>(address);

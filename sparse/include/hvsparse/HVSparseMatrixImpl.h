@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include <qclqcrrt79/qxArray.h>
 
 #include "ByteCount.h"
 #include "ExpLinPercentGrowth.h"
+#include "MalformedArray.h"
 
 namespace hv {
 
@@ -25,8 +27,15 @@ namespace hv {
 //
 // Binding reads the array's dimensions, capacity and buffer addresses once;
 // the view then works on those cached values and makes no runtime call for a
-// lookup. Growth replaces the row-index and value buffers; the view publishes
-// the replaced ones, and the capacity, when it is destroyed (commitChanges).
+// lookup. The array comes from outside: binding checks in O(1) that the
+// column-start buffer is present, m_columnBegin[0] = 0, nnz <= m_nzmax and,
+// when nnz > 0, that the row-index and real buffers are present (with nnz = 0
+// a missing one makes the capacity 0, so that growth allocates afresh);
+// findElement checks the column it searches; requireColumnStartsAscend and
+// requireRowsAscend check the rest, for operations that pass over every
+// column anyway. Each raises MalformedArray before anything is written.
+// Growth replaces the row-index and value buffers; the view publishes the
+// replaced ones, and the capacity, when it is destroyed (commitChanges).
 // The column starts are edited in the array's own buffer at once.
 //
 // Between a growth that moved a buffer and the publish, the array's record
@@ -34,14 +43,17 @@ namespace hv {
 // At most one view may be bound to an array at a time. An insertion
 // invalidates addresses and iterators taken from the view.
 //
-// Rows and columns are 0-based and never tested against the dimensions.
+// Rows and columns are 0-based and never tested against the dimensions. Rows
+// out of order or at/after M in a column make a lookup miss elements of it,
+// and the dense walk yield zero from the offending element of the column on;
+// neither reads outside the buffers.
 template <class Growth>
 class HVSparseMatrixImpl : private Growth {
 public:
     // Equal range of a row within a column: offsets into the row-index buffer.
     using OffsetRange = std::pair<std::uint32_t, std::uint32_t>;
 
-    explicit HVSparseMatrixImpl(qxArray_tag* qx) { init(qx); }
+    [[gnu::always_inline]] explicit HVSparseMatrixImpl(qxArray_tag* qx) { init(qx); }
 
     ~HVSparseMatrixImpl()
     {
@@ -55,26 +67,36 @@ public:
     HVSparseMatrixImpl& operator=(const HVSparseMatrixImpl&) = delete;
 
     // Binds the view to qx, publishing what the previous binding changed.
-    void init(qxArray_tag* qx)
+    // Throws MalformedArray, unbound, when qx fails the binding checks.
+    [[gnu::always_inline]] void init(qxArray_tag* qx)
     {
         if (qx == m_array)
             return;
         commitChanges();
-        m_array = qx;
+        m_array = nullptr;
         m_numRows = qxGetM_proxy(qx);
         m_numColumns = qxGetN_proxy(qx);
         m_rowAtOffset = qxGetIr_730_proxy(qx);
         m_columnBegin = qxGetJc_730_proxy(qx);
-        m_columnEnd = m_columnBegin + 1;
         m_realData = qxGetData_proxy(qx);
         m_imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
         m_elementSize = qxGetElementSize_proxy(qx);
-        m_nzmax = qxGetNzmax_730_proxy(qx);
+        const std::uint32_t recordedNzmax = qxGetNzmax_730_proxy(qx);
+        if (m_columnBegin == nullptr) [[unlikely]]
+            detail::throwNoColumnStarts();
+        m_columnEnd = m_columnBegin + 1;
+        // Without a row-index or real buffer the capacity is 0: nothing may
+        // be stored, and growth allocates afresh.
+        const bool missingBuffer = (m_rowAtOffset == nullptr) | (m_realData == nullptr);
+        m_nzmax = missingBuffer ? 0 : recordedNzmax;
         m_numNonZeros = m_columnBegin[m_numColumns];
         m_committedNzmax = m_nzmax;
         m_committedRowAtOffset = m_rowAtOffset;
         m_committedRealData = m_realData;
         m_committedImagData = m_imagData;
+        if ((m_columnBegin[0] != 0) | (m_numNonZeros > m_nzmax)) [[unlikely]]
+            throwMalformedBinding(m_columnBegin[0], m_numNonZeros, recordedNzmax, m_rowAtOffset == nullptr);
+        m_array = qx;
     }
 
     // Publishes every replaced item, in the order capacity, row indices, real
@@ -117,6 +139,33 @@ public:
     std::uint32_t capacity() const noexcept { return m_nzmax; }
     bool isComplex() const noexcept { return m_imagData != nullptr; }
 
+    // Throws MalformedArray unless m_columnBegin[k] <= m_columnBegin[k + 1]
+    // for every column k; with the binding checks, every column then lies
+    // within the nnz stored elements. O(N).
+    void requireColumnStartsAscend() const
+    {
+        for (std::uint32_t k = 0; k < m_numColumns; ++k)
+            if (m_columnBegin[k] > m_columnBegin[k + 1]) [[unlikely]]
+                detail::throwMalformedColumn(k, m_columnBegin[k], m_columnBegin[k + 1], m_numNonZeros);
+    }
+
+    // Throws MalformedArray unless every stored row is below M and the rows
+    // strictly ascend within each column. The column starts must ascend
+    // (requireColumnStartsAscend). O(nnz).
+    void requireRowsAscend() const
+    {
+        for (std::uint32_t k = 0; k < m_numColumns; ++k) {
+            const std::uint32_t start = m_columnBegin[k];
+            const std::uint32_t end = m_columnBegin[k + 1];
+            for (std::uint32_t p = start; p < end; ++p) {
+                const std::uint32_t row = m_rowAtOffset[p];
+                const bool ascends = p == start || row > m_rowAtOffset[p - 1];
+                if (row >= m_numRows || !ascends) [[unlikely]]
+                    detail::throwMalformedRow(k, p, row, m_numRows, p == start ? 0 : m_rowAtOffset[p - 1]);
+            }
+        }
+    }
+
     // The largest capacity the growth policy may grant: rows x columns,
     // saturated at 2^32 - 1.
     std::uint32_t capacityLimit() const noexcept
@@ -128,11 +177,16 @@ public:
 
     // (lower, upper): lower is the first offset of column j whose row is not
     // below i, upper the first whose row is above i. Stored: upper = lower + 1;
-    // not stored: lower = upper, the offset at which row i belongs.
-    OffsetRange findElement(std::uint32_t i, std::uint32_t j) const noexcept
+    // not stored: lower = upper, the offset at which row i belongs. Throws
+    // MalformedArray unless m_columnBegin[j] <= m_columnBegin[j + 1] <= nnz.
+    OffsetRange findElement(std::uint32_t i, std::uint32_t j) const
     {
-        const std::uint32_t* first = m_rowAtOffset + m_columnBegin[j];
-        const std::uint32_t* last = m_rowAtOffset + m_columnEnd[j];
+        const std::uint32_t start = m_columnBegin[j];
+        const std::uint32_t end = m_columnEnd[j];
+        if (start > end || end > m_numNonZeros) [[unlikely]]
+            detail::throwMalformedColumn(j, start, end, m_numNonZeros);
+        const std::uint32_t* first = m_rowAtOffset + start;
+        const std::uint32_t* last = m_rowAtOffset + end;
         const std::uint32_t* lowerRow = std::lower_bound(first, last, i);
         // Rows are unique within a column: the upper bound is one past lower
         // exactly when lower holds row i.
@@ -144,7 +198,7 @@ public:
     // Address of the stored real (or imaginary) value at (i, j), or null when
     // the element is not stored or the array has no imaginary part. Valid
     // until the next insertion.
-    void* get(std::uint32_t i, std::uint32_t j, bool real) const noexcept
+    void* get(std::uint32_t i, std::uint32_t j, bool real) const
     {
         if (!real && m_imagData == nullptr)
             return nullptr;
@@ -260,9 +314,9 @@ public:
     void replaceBuffers(std::uint32_t capacity, std::uint32_t* rows, void* real, void* imag,
                         std::uint32_t numNonZeros) noexcept
     {
-        if (rows != m_rowAtOffset)
+        if (rows != m_rowAtOffset && m_rowAtOffset != nullptr)
             qxFree_proxy(m_rowAtOffset);
-        if (real != m_realData)
+        if (real != m_realData && m_realData != nullptr)
             qxFree_proxy(m_realData);
         if (imag != m_imagData && m_imagData != nullptr)
             qxFree_proxy(m_imagData);
@@ -288,6 +342,19 @@ public:
     }
 
 private:
+    [[noreturn, gnu::cold, gnu::noinline]] static void throwMalformedBinding(std::uint32_t firstStart,
+                                                                             std::uint32_t numNonZeros,
+                                                                             std::uint32_t nzmax, bool noRowBuffer)
+    {
+        if (firstStart != 0)
+            detail::throwMalformed("its first column start is " + std::to_string(firstStart) + ", not 0");
+        if (numNonZeros > nzmax)
+            detail::throwMalformed("its last column start, " + std::to_string(numNonZeros) +
+                                   ", exceeds its capacity of " + std::to_string(nzmax) + " element(s)");
+        detail::throwMalformed("it stores " + std::to_string(numNonZeros) + " element(s) but has no " +
+                               (noRowBuffer ? "row-index" : "value") + " buffer");
+    }
+
     void* valueAt(void* buffer, std::uint32_t offset) const noexcept
     {
         return static_cast<unsigned char*>(buffer) + std::size_t{m_elementSize} * offset;

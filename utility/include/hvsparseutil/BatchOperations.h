@@ -6,8 +6,10 @@
 // without an instance gives no result or no effect, with no further check),
 // (3) for writes, the value vectors (present, of the target's class),
 // (4) the row and column vectors (present, as long as each other and as the
-// value vectors), (5) every row and column within the array. A failed call
-// leaves the target exactly as it was.
+// value vectors), (5) the target's structure where the view binds, (6) every
+// row and column within the array, (7) every column start ascending, and for
+// writes every stored row below the row count and ascending in its column
+// (MalformedArray). A failed call leaves the target exactly as it was.
 #pragma once
 
 #include <cstdint>

@@ -42,6 +42,7 @@ void ConvertToNative(qxArray_tag* pQXArray, bool real, DenseArrayFactory& factor
 {
     using T = ElementOf<C>;
     const HVSparseMatrix<T> view(pQXArray);
+    view.requireColumnStartsAscend();
     auto it = real ? view.realBegin() : view.imagBegin();
     void* storage = factory.create(C, static_cast<std::int32_t>(view.numRows()), static_cast<std::int32_t>(view.numColumns()));
     detail::fillDense<T>(std::move(it), static_cast<T*>(storage), view.numRows(), view.numColumns(), [](T v) { return v; });
@@ -51,6 +52,7 @@ void ConvertToNative(qxArray_tag* pQXArray, bool real, DenseArrayFactory& factor
 inline void ConvertLogicalToNative(qxArray_tag* pQXArray, DenseArrayFactory& factory)
 {
     const HVSparseMatrix<Logical> view(pQXArray);
+    view.requireColumnStartsAscend();
     auto it = view.realBegin();
     void* storage = factory.create(qxLOGICAL_CLASS, static_cast<std::int32_t>(view.numRows()),
                                    static_cast<std::int32_t>(view.numColumns()));

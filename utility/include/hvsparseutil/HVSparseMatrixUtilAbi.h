@@ -16,12 +16,32 @@
  * the target (HVSMU_INVALID_TARGET for a null handle or an array that is not
  * sparse). The writes check the value array with qxIsSparse_proxy,
  * qxGetElementSize_proxy and, for a sparse value array, qxGetN_proxy and
- * qxGetJc_730_proxy, for a dense one qxGetM_proxy and qxGetN_proxy
- * (HVSMU_INVALID_VALUE_ARRAY when it cannot supply one value of the target's
- * width). Indices outside the array give HVSMU_INDEX_OUT_OF_RANGE without a
- * runtime call of their own. Arrays whose buffers were handed on (the parts of
- * a whole-element read, the temporary of a whole-element write) are released
+ * qxGetJc_730_proxy, for a dense one qxGetM_proxy and qxGetN_proxy, then
+ * qxGetData_proxy (HVSMU_INVALID_VALUE_ARRAY when it cannot supply one value
+ * of the target's width: also when it has no data buffer, or is sparse
+ * without a column-start buffer; nothing of the value is read before these
+ * checks). Indices outside the array (1 <= index <= size fails, decided on
+ * the signed value) give HVSMU_INDEX_OUT_OF_RANGE without a runtime call of
+ * their own. Arrays whose buffers were handed on (the parts of a
+ * whole-element read, the temporary of a whole-element write) are released
  * with qxSetData_proxy(array, null) and then qxDestroyArray_proxy.
+ *
+ * The target's structure is the caller's to keep, and is checked where it is
+ * used, before anything is read past a buffer or written
+ * (HVSMU_MALFORMED_ARRAY, the message saying what is malformed, the target
+ * bit for bit as it was). Every entry that gets this far, where it binds the
+ * target (after the value and index vector checks, before the range check):
+ * a column-start buffer, column start 0 equal to 0, the last column start
+ * (the stored count) at most the capacity, row-index and value buffers when
+ * anything is stored (with nothing stored a missing one counts as capacity 0:
+ * an insertion allocates new buffers). The element reads and writes, after
+ * the range check: the column of the element starts and ends in order within
+ * the stored count. The exports, and the batches after the range checks:
+ * every column start ascends; the batch writes also: every stored row is
+ * below the row count and strictly ascending within its column. Rows out of
+ * order or at/after the row count are otherwise defined behaviour: a lookup
+ * may miss such an element, and an export yields zero from the offending
+ * element of its column on.
  */
 #ifndef HVSPARSEUTIL_HVSPARSEMATRIXUTILABI_H
 #define HVSPARSEUTIL_HVSPARSEMATRIXUTILABI_H
@@ -54,7 +74,8 @@ enum {
     HVSMU_INDEX_OUT_OF_RANGE = 8,     /* row or column outside the array */
     HVSMU_DENSE_ARRAY_FAILED = 9,     /* the dense array allocator reported a failure */
     HVSMU_NULL_VECTOR = 10,           /* a row, column or value vector of a batch is null */
-    HVSMU_LENGTH_MISMATCH = 11        /* the vectors of a batch differ in length */
+    HVSMU_LENGTH_MISMATCH = 11,       /* the vectors of a batch differ in length */
+    HVSMU_MALFORMED_ARRAY = 12        /* the target's compressed-column structure is broken; nothing was done */
 };
 
 /* Creates the caller's dense array of elementClass (a class code) with rows x
@@ -112,8 +133,9 @@ HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_a
  * the target's class); the row and column vectors (HVSMU_NULL_VECTOR), their
  * counts and those of the value vectors (HVSMU_LENGTH_MISMATCH); every index
  * within the array (HVSMU_INDEX_OUT_OF_RANGE, the message naming the element
- * of the vector, the index and the array's size; no runtime call). A failed
- * call leaves the target exactly as it was.
+ * of the vector, the index and the array's size; no runtime call), with the
+ * target's structure checked around it (HVSMU_MALFORMED_ARRAY, see above). A
+ * failed call leaves the target exactly as it was.
  *
  * A batch write has the result of the single writes of its positions in
  * order (the last write to a position wins; zeros are stored) and costs one

@@ -20,17 +20,22 @@ namespace detail {
                        "The index vector has " + std::to_string(length) + " element(s); a row and a column are needed.");
 }
 
+// IndexOutOfRange for a position outside numRows x numColumns, naming the
+// row when it is outside, else the column; for entry element of a batch's
+// vectors when element >= 0.
 [[noreturn, gnu::cold, gnu::noinline]] inline void throwOutsideArray(std::int32_t row1, std::int32_t column1,
                                                                      bool badRow, std::uint32_t numRows,
-                                                                     std::uint32_t numColumns)
+                                                                     std::uint32_t numColumns,
+                                                                     std::int32_t element = -1)
 {
+    const char* what = badRow ? "row" : "column";
+    const std::string at = element < 0 ? std::string()
+                                       : " at element " + std::to_string(element) + " of the " + what + " vector";
     throw UtilityError(UtilityError::Kind::IndexOutOfRange,
                        std::string(badRow ? "Row index " : "Column index ") +
-                           std::to_string(badRow ? row1 : column1) + " is outside the " + std::to_string(numRows) +
-                           "-by-" + std::to_string(numColumns) + " array; valid " +
-                           (badRow ? "rows are 1 to " + std::to_string(numRows)
-                                   : "columns are 1 to " + std::to_string(numColumns)) +
-                           ".");
+                           std::to_string(badRow ? row1 : column1) + at + " is outside the " +
+                           std::to_string(numRows) + "-by-" + std::to_string(numColumns) + " array; valid " + what +
+                           "s are 1 to " + std::to_string(badRow ? numRows : numColumns) + ".");
 }
 
 } // namespace detail
@@ -38,6 +43,13 @@ namespace detail {
 // A borrowed vector of 32-bit indices; length -1 stands for no vector at all.
 // Element 0 is the 1-based row, element 1 the 1-based column; further
 // elements are ignored. Read only by rowColumn().
+// Whether the 1-based index1 names one of extent (up to 2^32 - 1) places:
+// 1 <= index1 <= extent, decided on the signed value in one compare.
+[[gnu::always_inline]] inline bool indexWithin(std::int32_t index1, std::uint32_t extent) noexcept
+{
+    return static_cast<std::uint64_t>(std::int64_t{index1} - 1) < extent;
+}
+
 struct IndexVector {
     const std::int32_t* data = nullptr;
     std::int32_t length = -1;
@@ -45,7 +57,7 @@ struct IndexVector {
     struct Position {
         std::int32_t row1;     // as given, 1-based
         std::int32_t column1;
-        std::uint32_t row;     // 0-based: row1 - 1 in unsigned arithmetic
+        std::uint32_t row;     // 0-based: row1 - 1 in unsigned arithmetic, meaningful once checked
         std::uint32_t column;
     };
 
@@ -60,9 +72,10 @@ struct IndexVector {
 // Throws IndexOutOfRange unless the position lies within numRows x numColumns.
 inline void requireWithin(const IndexVector::Position& position, std::uint32_t numRows, std::uint32_t numColumns)
 {
-    if (position.row < numRows && position.column < numColumns) [[likely]]
+    const bool rowWithin = indexWithin(position.row1, numRows);
+    if (rowWithin && indexWithin(position.column1, numColumns)) [[likely]]
         return;
-    detail::throwOutsideArray(position.row1, position.column1, position.row >= numRows, numRows, numColumns);
+    detail::throwOutsideArray(position.row1, position.column1, !rowWithin, numRows, numColumns);
 }
 
 } // namespace hv

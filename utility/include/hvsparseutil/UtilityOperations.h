@@ -3,10 +3,12 @@
 // Every operation checks, in order: (1) the target handle names a sparse array
 // (its first runtime call is qxIsSparse_proxy), (2) the class dispatch (a
 // class without an instance gives null or no effect, with no further check),
-// (3) for writes, the value array, (4) the index vector, (5) the range of the
-// indices. Errors are thrown as UtilityError, AllocationFailure or the
-// standard library's exceptions; a failed call leaves the target's elements
-// as they were and leaves no runtime array behind.
+// (3) for writes, the value array, (4) the index vector, (5) the target's
+// structure where the view binds, (6) the range of the indices, (7) the
+// column searched (exports: every column start). Errors are thrown as
+// UtilityError, MalformedArray, AllocationFailure or the standard library's
+// exceptions; a failed call leaves the target's elements as they were and
+// leaves no runtime array behind.
 #pragma once
 
 #include <qclqcrrt79/qxArray.h>
