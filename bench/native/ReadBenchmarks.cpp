@@ -111,8 +111,8 @@ void engineRead(benchmark::State& state, const Sizes& sizes)
             const hv::HVSparseMatrix<double> view(target);
             sum += view.get(p.row, p.column, true);
         }
+        benchmark::DoNotOptimize(sum);
     }
-    benchmark::DoNotOptimize(sum);
     finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
 }
 

@@ -40,7 +40,7 @@ public static partial class Rules
 {
     /// <summary>Whether a 1-based index names a row or column of a dimension of <paramref name="size"/>: the
     /// one range rule of every call.</summary>
-    public static bool InRange(int index, uint size) => unchecked((uint)index - 1u) < size;
+    public static bool InRange(int index, uint size) => index >= 1 && (uint)index <= size;
 
     /// <summary>Applies the call to the model (which a failed write leaves as the array must be) and
     /// returns what the caller should see. <paramref name="failAt"/> plans an allocation failure.</summary>
