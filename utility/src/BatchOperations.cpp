@@ -37,33 +37,54 @@ Result dispatchWritableClass(qxClassID classId, Action&& action, Result unsuppor
     return dispatchNumericClass<Result>(classId, action, unsupported);
 }
 
-void requireValues(const BatchValues& values, qxClassID targetClass, const char* name)
+using Kind = Error::Kind;
+using Parameter = Error::Parameter;
+
+// A vector of a batch call: its name in messages and the argument it is.
+struct VectorName {
+    const char* name;
+    Parameter parameter;
+};
+
+constexpr VectorName kRowVector{"row vector", Parameter::Rows};
+constexpr VectorName kColumnVector{"column vector", Parameter::Columns};
+constexpr VectorName kValueVector{"value vector", Parameter::Values};
+constexpr VectorName kRealValueVector{"real value vector", Parameter::RealValues};
+constexpr VectorName kImagValueVector{"imaginary value vector", Parameter::ImaginaryValues};
+
+[[noreturn]] void throwNullVector(const VectorName& vector)
 {
-    if (!values.vector.present())
-        throw BatchError(BatchError::Kind::NullVector, std::string("The ") + name + " is null.");
-    if (values.elementClass != targetClass)
-        throw UtilityError(UtilityError::Kind::InvalidValueArray, std::string("The ") + name + " holds " +
-                                                                       className(values.elementClass) +
-                                                                       " values; the array is " +
-                                                                       className(targetClass) + ".");
+    throw Error(Kind::NullVector, std::string("The ") + vector.name + " is null.", vector.parameter);
 }
 
-void requireLength(std::int32_t length, std::int32_t expected, const char* name)
+void requireValues(const BatchValues& values, qxClassID targetClass, const VectorName& vector)
+{
+    if (!values.vector.present())
+        throwNullVector(vector);
+    if (values.elementClass != targetClass)
+        throw Error(Kind::InvalidValueArray,
+                    std::string("The ") + vector.name + " holds " + className(values.elementClass) +
+                        " values; the array is " + className(targetClass) + ".",
+                    vector.parameter, -1, values.elementClass);
+}
+
+void requireLength(std::int32_t length, std::int32_t expected, const VectorName& vector)
 {
     if (length != expected)
-        throw BatchError(BatchError::Kind::LengthMismatch,
-                         std::string("The ") + name + " has " + std::to_string(length) + " element(s); the row vector has " +
-                             std::to_string(expected) + ".");
+        throw Error(Kind::LengthMismatch,
+                    std::string("The ") + vector.name + " has " + std::to_string(length) +
+                        " element(s); the row vector has " + std::to_string(expected) + ".",
+                    vector.parameter);
 }
 
 // The batch's positions are present and as long as each other.
 std::int32_t requirePositions(const BatchIndices& indices)
 {
     if (!indices.rows.present())
-        throw BatchError(BatchError::Kind::NullVector, "The row vector is null.");
+        throwNullVector(kRowVector);
     if (!indices.columns.present())
-        throw BatchError(BatchError::Kind::NullVector, "The column vector is null.");
-    requireLength(indices.columns.length, indices.rows.length, "column vector");
+        throwNullVector(kColumnVector);
+    requireLength(indices.columns.length, indices.rows.length, kColumnVector);
     return indices.rows.length;
 }
 
@@ -139,9 +160,9 @@ void setElements(qxArray_tag* target, const BatchIndices& indices, const BatchVa
         qxGetClassID_proxy(target),
         [&](auto c) {
             constexpr qxClassID C = decltype(c)::value;
-            requireValues(values, C, "value vector");
+            requireValues(values, C, kValueVector);
             const std::int32_t count = requirePositions(indices);
-            requireLength(values.vector.length, count, "value vector");
+            requireLength(values.vector.length, count, kValueVector);
             writeValues<C>(target, indices, count, values.vector.data, nullptr);
             return true;
         },
@@ -157,14 +178,14 @@ void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const 
         [&](auto c) {
             constexpr qxClassID C = decltype(c)::value;
             if constexpr (C == qxLOGICAL_CLASS) {
-                throw UtilityError(UtilityError::Kind::InvalidValueArray,
-                                   "A logical array takes no imaginary values.");
+                throw Error(Kind::InvalidValueArray, "A logical array takes no imaginary values.",
+                            Parameter::ImaginaryValues);
             } else {
-                requireValues(realValues, C, "real value vector");
-                requireValues(imagValues, C, "imaginary value vector");
+                requireValues(realValues, C, kRealValueVector);
+                requireValues(imagValues, C, kImagValueVector);
                 const std::int32_t count = requirePositions(indices);
-                requireLength(realValues.vector.length, count, "real value vector");
-                requireLength(imagValues.vector.length, count, "imaginary value vector");
+                requireLength(realValues.vector.length, count, kRealValueVector);
+                requireLength(imagValues.vector.length, count, kImagValueVector);
                 writeValues<C>(target, indices, count, realValues.vector.data, imagValues.vector.data);
             }
             return true;

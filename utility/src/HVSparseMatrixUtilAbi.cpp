@@ -6,7 +6,7 @@
 
 #include <boost/numeric/conversion/cast.hpp>
 
-#include <hvsparse/MalformedArray.h>
+#include <hvsparse/Error.h>
 #include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/UtilityError.h>
 #include <hvsparseutil/UtilityOperations.h>
@@ -14,39 +14,48 @@
 namespace {
 
 thread_local std::string lastErrorMessage;
+thread_local hvsmu_error_detail lastErrorDetail{HVSMU_PARAMETER_NONE, -1, 0};
 
-hvsmu_status fail(hvsmu_status status, const char* message) noexcept
+hvsmu_status fail(hvsmu_status status, const char* message,
+                  hvsmu_error_detail detail = {HVSMU_PARAMETER_NONE, -1, 0}) noexcept
 {
     try {
         lastErrorMessage = message;
     } catch (...) {
         lastErrorMessage.clear();
     }
+    lastErrorDetail = detail;
     return status;
 }
 
-hvsmu_status statusOf(hv::UtilityError::Kind kind) noexcept
+hvsmu_status statusOf(hv::Error::Kind kind) noexcept
 {
-    using Kind = hv::UtilityError::Kind;
+    using Kind = hv::Error::Kind;
     switch (kind) {
-    case Kind::NullIndexVector: return HVSMU_NULL_INDEX_VECTOR;
-    case Kind::ShortIndexVector: return HVSMU_SHORT_INDEX_VECTOR;
+    case Kind::OutOfMemory: return HVSMU_OUT_OF_MEMORY;
+    case Kind::MalformedArray: return HVSMU_MALFORMED_ARRAY;
     case Kind::InvalidTarget: return HVSMU_INVALID_TARGET;
     case Kind::InvalidValueArray: return HVSMU_INVALID_VALUE_ARRAY;
+    case Kind::NullIndexVector: return HVSMU_NULL_INDEX_VECTOR;
+    case Kind::ShortIndexVector: return HVSMU_SHORT_INDEX_VECTOR;
     case Kind::IndexOutOfRange: return HVSMU_INDEX_OUT_OF_RANGE;
+    case Kind::NullVector: return HVSMU_NULL_VECTOR;
+    case Kind::LengthMismatch: return HVSMU_LENGTH_MISMATCH;
     case Kind::ManagedAllocationFailed: return HVSMU_DENSE_ARRAY_FAILED;
     }
     return HVSMU_INVALID_OPERATION;
 }
 
-hvsmu_status statusOf(hv::BatchError::Kind kind) noexcept
-{
-    switch (kind) {
-    case hv::BatchError::Kind::NullVector: return HVSMU_NULL_VECTOR;
-    case hv::BatchError::Kind::LengthMismatch: return HVSMU_LENGTH_MISMATCH;
-    }
-    return HVSMU_INVALID_OPERATION;
-}
+// The parameters of the library's error value and of the C interface are
+// numbered alike.
+static_assert(static_cast<int32_t>(hv::Error::Parameter::None) == HVSMU_PARAMETER_NONE &&
+              static_cast<int32_t>(hv::Error::Parameter::Indices) == HVSMU_PARAMETER_INDICES &&
+              static_cast<int32_t>(hv::Error::Parameter::Value) == HVSMU_PARAMETER_VALUE &&
+              static_cast<int32_t>(hv::Error::Parameter::Rows) == HVSMU_PARAMETER_ROWS &&
+              static_cast<int32_t>(hv::Error::Parameter::Columns) == HVSMU_PARAMETER_COLUMNS &&
+              static_cast<int32_t>(hv::Error::Parameter::Values) == HVSMU_PARAMETER_VALUES &&
+              static_cast<int32_t>(hv::Error::Parameter::RealValues) == HVSMU_PARAMETER_REAL_VALUES &&
+              static_cast<int32_t>(hv::Error::Parameter::ImaginaryValues) == HVSMU_PARAMETER_IMAGINARY_VALUES);
 
 // Runs body and turns every exception into a status; nothing unwinds past it.
 template <class Body>
@@ -55,12 +64,9 @@ hvsmu_status guarded(Body&& body) noexcept
     try {
         body();
         return HVSMU_OK;
-    } catch (const hv::UtilityError& error) {
-        return fail(statusOf(error.kind()), error.what());
-    } catch (const hv::BatchError& error) {
-        return fail(statusOf(error.kind()), error.what());
-    } catch (const hv::MalformedArray& error) {
-        return fail(HVSMU_MALFORMED_ARRAY, error.what());
+    } catch (const hv::Error& error) {
+        return fail(statusOf(error.kind()), error.what(),
+                    {static_cast<int32_t>(error.parameter()), error.position(), error.index()});
     } catch (const std::bad_alloc& error) {
         return fail(HVSMU_OUT_OF_MEMORY, error.what());
     } catch (const std::length_error& error) {
@@ -198,6 +204,12 @@ hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_
 const char* hvsmu_last_error_message(void)
 {
     return lastErrorMessage.c_str();
+}
+
+void hvsmu_last_error_detail(hvsmu_error_detail* detail)
+{
+    if (detail != nullptr)
+        *detail = lastErrorDetail;
 }
 
 hvsmu_status hvsmu_diagnostic_raise(int32_t kind)

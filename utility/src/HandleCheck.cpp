@@ -32,9 +32,11 @@ void detail::throwInvalidTarget(const qxArray_tag* target)
 void requireLiveValueArray(const qxArray_tag* value)
 {
     if (value == nullptr)
-        throw UtilityError(UtilityError::Kind::InvalidValueArray, "The value array handle is null.");
+        throw UtilityError(UtilityError::Kind::InvalidValueArray, "The value array handle is null.",
+                           UtilityError::Parameter::Value);
     if (!qxIsLiveArray(value))
-        throw UtilityError(UtilityError::Kind::InvalidValueArray, noLiveArray("The value array handle", value));
+        throw UtilityError(UtilityError::Kind::InvalidValueArray, noLiveArray("The value array handle", value),
+                           UtilityError::Parameter::Value);
 }
 
 } // namespace hv

@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void invalidValue(const std::string& why)
 {
-    throw UtilityError(UtilityError::Kind::InvalidValueArray, "The value array " + why);
+    throw UtilityError(UtilityError::Kind::InvalidValueArray, "The value array " + why, UtilityError::Parameter::Value);
 }
 
 // The value array must supply one value of width bytes at the start of its

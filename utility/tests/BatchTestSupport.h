@@ -86,21 +86,19 @@ struct Failure {
 template <class Call>
 Failure failureOf(Call&& call)
 {
-    using UKind = hv::UtilityError::Kind;
-    using BKind = hv::BatchError::Kind;
+    using Kind = hv::Error::Kind;
     try {
         call();
-    } catch (const hv::UtilityError& e) {
+    } catch (const hv::Error& e) {
         switch (e.kind()) {
-        case UKind::InvalidTarget: return {"InvalidTarget", e.what()};
-        case UKind::InvalidValueArray: return {"InvalidValueArray", e.what()};
-        case UKind::IndexOutOfRange: return {"IndexOutOfRange", e.what()};
+        case Kind::InvalidTarget: return {"InvalidTarget", e.what()};
+        case Kind::InvalidValueArray: return {"InvalidValueArray", e.what()};
+        case Kind::IndexOutOfRange: return {"IndexOutOfRange", e.what()};
+        case Kind::NullVector: return {"NullVector", e.what()};
+        case Kind::LengthMismatch: return {"LengthMismatch", e.what()};
+        case Kind::OutOfMemory: return {"AllocationFailure", e.what()};
         default: return {"UtilityError", e.what()};
         }
-    } catch (const hv::BatchError& e) {
-        return {e.kind() == BKind::NullVector ? "NullVector" : "LengthMismatch", e.what()};
-    } catch (const hv::AllocationFailure& e) {
-        return {"AllocationFailure", e.what()};
     }
     return {"none", ""};
 }

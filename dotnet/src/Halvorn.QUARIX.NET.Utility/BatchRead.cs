@@ -26,7 +26,7 @@ internal static unsafe class BatchRead
                                                     &Allocate, allocation.Context, &produced);
             }
         }
-        NativeErrors.ThrowIfBatchFailed(status, allocatorFailure: allocation.Failure);
+        NativeErrors.ThrowIfFailed(status, allocatorFailure: allocation.Failure);
         return produced != 0 ? allocation.Result : null;
     }
 

@@ -22,7 +22,7 @@ internal static unsafe class DenseExport
                 ? UtilityInterop.ToLogicalArray(target, &Allocate, allocation.Context, &produced)
                 : UtilityInterop.ToArray(target, real ? 1 : 0, &Allocate, allocation.Context, &produced);
         }
-        NativeErrors.ThrowIfFailed(status, allocation.Failure);
+        NativeErrors.ThrowIfFailed(status, allocatorFailure: allocation.Failure);
         return produced != 0 ? allocation.Result : null;
     }
 

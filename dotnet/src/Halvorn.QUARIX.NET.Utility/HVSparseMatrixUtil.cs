@@ -320,10 +320,10 @@ public class HVSparseMatrixUtil
             fixed (int* c = columns)
             fixed (T* v = values)
             {
-                NativeErrors.ThrowIfBatchFailed(
+                NativeErrors.ThrowIfFailed(
                     UtilityInterop.SetElements(target.Handle, r, CountOf(rows), c, CountOf(columns), valueClass, v,
                                                CountOf(values)),
-                    valueClass == NativeErrors.NoClass ? typeof(T) : null);
+                    typeof(T));
             }
         }
     }
@@ -382,10 +382,10 @@ public class HVSparseMatrixUtil
             fixed (T* re = realValues)
             fixed (T* im = imaginaryValues)
             {
-                NativeErrors.ThrowIfBatchFailed(
+                NativeErrors.ThrowIfFailed(
                     UtilityInterop.SetComplexElements(target.Handle, r, CountOf(rows), c, CountOf(columns), valueClass,
                                                       re, CountOf(realValues), im, CountOf(imaginaryValues)),
-                    valueClass == NativeErrors.NoClass ? typeof(T) : null);
+                    typeof(T));
             }
         }
     }

@@ -67,9 +67,36 @@ internal static unsafe partial class UtilityInterop
                                                int realComponent, delegate* unmanaged<nint, int, int, void**, int> allocate,
                                                nint context, int* produced);
 
+    /// <summary>The argument of a failed call that its status is about.</summary>
+    internal enum Parameter
+    {
+        None = 0,
+        Indices = 1,
+        Value = 2,
+        Rows = 3,
+        Columns = 4,
+        Values = 5,
+        RealValues = 6,
+        ImaginaryValues = 7,
+    }
+
+    /// <summary>What a failed call says beside its status and message: the argument at fault, the entry of a
+    /// batch's vectors at fault (-1 for none) and the index value at fault.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct ErrorDetail
+    {
+        internal Parameter Parameter;
+        internal int Position;
+        internal long Index;
+    }
+
     /// <summary>The message of the last failed call on this thread; never null. Not to be freed.</summary>
     [LibraryImport(Library, EntryPoint = "hvsmu_last_error_message")]
     internal static partial byte* LastErrorMessage();
+
+    /// <summary>The detail of the last failed call on this thread.</summary>
+    [LibraryImport(Library, EntryPoint = "hvsmu_last_error_detail")]
+    internal static partial void LastErrorDetail(ErrorDetail* detail);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_diagnostic_raise")]
     internal static partial Status DiagnosticRaise(int kind);

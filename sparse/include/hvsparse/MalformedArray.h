@@ -2,17 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+
+#include "Error.h"
 
 namespace hv {
 
 // Raised before anything is read past a buffer or written; the message says
 // what is malformed. Columns are named 1-based, offsets and stored row
 // indices as they are in the buffers (0-based).
-class MalformedArray : public std::invalid_argument {
+class MalformedArray : public Error {
 public:
-    explicit MalformedArray(const std::string& what) : std::invalid_argument("The sparse array is malformed: " + what + ".")
+    explicit MalformedArray(const std::string& what)
+        : Error(Kind::MalformedArray, "The sparse array is malformed: " + what + ".")
     {
     }
 };

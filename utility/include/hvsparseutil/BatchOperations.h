@@ -44,22 +44,6 @@ struct BatchValues {
     qxClassID elementClass = qxUNKNOWN_CLASS;
 };
 
-// Errors of the batch vectors themselves.
-class BatchError : public std::invalid_argument {
-public:
-    enum class Kind {
-        NullVector,     // a row, column or value vector is missing
-        LengthMismatch, // the vectors of one batch differ in length
-    };
-
-    BatchError(Kind kind, const std::string& message) : std::invalid_argument(message), m_kind(kind) {}
-
-    Kind kind() const noexcept { return m_kind; }
-
-private:
-    Kind m_kind;
-};
-
 // Creates the caller's vector of count elements of elementClass and returns
 // its storage (null when count is 0). Throws when it cannot be created.
 class BatchVectorFactory {

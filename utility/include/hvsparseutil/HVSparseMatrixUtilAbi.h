@@ -188,6 +188,33 @@ HVSMU_API hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* ro
 /* The message of the last failed call on this thread; never null. */
 HVSMU_API const char* hvsmu_last_error_message(void);
 
+/* The argument of a failed call that its status is about. */
+enum {
+    HVSMU_PARAMETER_NONE = 0,            /* the target, or no argument */
+    HVSMU_PARAMETER_INDICES = 1,         /* the index vector */
+    HVSMU_PARAMETER_VALUE = 2,           /* the value array of a write */
+    HVSMU_PARAMETER_ROWS = 3,            /* the row vector of a batch */
+    HVSMU_PARAMETER_COLUMNS = 4,         /* the column vector of a batch */
+    HVSMU_PARAMETER_VALUES = 5,          /* the value vector of hvsmu_set_elements */
+    HVSMU_PARAMETER_REAL_VALUES = 6,     /* the real value vector of hvsmu_set_complex_elements */
+    HVSMU_PARAMETER_IMAGINARY_VALUES = 7 /* its imaginary value vector */
+};
+
+/* What the last failed call on this thread said beside its status and
+ * message: the argument at fault (HVSMU_PARAMETER_*), the entry of a batch's
+ * vectors at fault (-1 when none), and the value at fault: the index for
+ * HVSMU_INDEX_OUT_OF_RANGE, the class code that a batch's value vector holds
+ * for its HVSMU_INVALID_VALUE_ARRAY, 0 otherwise. Errors that no check of the
+ * module raised (an allocation of its own, an internal error) name no
+ * argument. */
+typedef struct hvsmu_error_detail {
+    int32_t parameter;
+    int32_t position;
+    int64_t index;
+} hvsmu_error_detail;
+
+HVSMU_API void hvsmu_last_error_detail(hvsmu_error_detail* detail);
+
 /* Diagnostics: raises a native error of the given kind inside the guard, to
  * test its mapping: 0 std::bad_alloc, 1 std::length_error,
  * 2 boost::numeric::bad_numeric_cast, 3 std::runtime_error, 4 a non-standard

@@ -15,9 +15,10 @@ namespace detail {
 [[noreturn, gnu::cold, gnu::noinline]] inline void throwUnusableIndexVector(std::int32_t length)
 {
     if (length < 0)
-        throw UtilityError(UtilityError::Kind::NullIndexVector, "The index vector is null.");
-    throw UtilityError(UtilityError::Kind::ShortIndexVector,
-                       "The index vector has " + std::to_string(length) + " element(s); a row and a column are needed.");
+        throw Error(Error::Kind::NullIndexVector, "The index vector is null.", Error::Parameter::Indices);
+    throw Error(Error::Kind::ShortIndexVector,
+                "The index vector has " + std::to_string(length) + " element(s); a row and a column are needed.",
+                Error::Parameter::Indices);
 }
 
 // IndexOutOfRange for a position outside numRows x numColumns, naming the
@@ -31,11 +32,14 @@ namespace detail {
     const char* what = badRow ? "row" : "column";
     const std::string at = element < 0 ? std::string()
                                        : " at element " + std::to_string(element) + " of the " + what + " vector";
-    throw UtilityError(UtilityError::Kind::IndexOutOfRange,
-                       std::string(badRow ? "Row index " : "Column index ") +
-                           std::to_string(badRow ? row1 : column1) + at + " is outside the " +
-                           std::to_string(numRows) + "-by-" + std::to_string(numColumns) + " array; valid " + what +
-                           "s are 1 to " + std::to_string(badRow ? numRows : numColumns) + ".");
+    const Error::Parameter parameter = element < 0 ? Error::Parameter::Indices
+                                       : badRow    ? Error::Parameter::Rows
+                                                   : Error::Parameter::Columns;
+    throw Error(Error::Kind::IndexOutOfRange,
+                std::string(badRow ? "Row index " : "Column index ") + std::to_string(badRow ? row1 : column1) + at +
+                    " is outside the " + std::to_string(numRows) + "-by-" + std::to_string(numColumns) +
+                    " array; valid " + what + "s are 1 to " + std::to_string(badRow ? numRows : numColumns) + ".",
+                parameter, element, badRow ? row1 : column1);
 }
 
 } // namespace detail
