@@ -288,21 +288,9 @@ public sealed class QxArray : IDisposable
         return array;
     }
 
-    private static QxClass ClassOf<T>() where T : unmanaged => default(T) switch
-    {
-        double => QxClass.Double,
-        float => QxClass.Single,
-        byte => QxClass.UInt8,
-        short => QxClass.Int16,
-        int => QxClass.Int32,
-        long => QxClass.Int64,
-        bool => QxClass.Logical,
-        sbyte => QxClass.Int8,
-        ushort => QxClass.UInt16,
-        uint => QxClass.UInt32,
-        ulong => QxClass.UInt64,
-        _ => throw new ArgumentException($"{typeof(T).Name} stands for no class; give the class code.", nameof(T)),
-    };
+    private static QxClass ClassOf<T>() where T : unmanaged
+        => QxElementTypes.ClassOf(typeof(T))
+           ?? throw new ArgumentException($"{typeof(T).Name} stands for no class; give the class code.", nameof(T));
 
     private static void RequireWidth<T>(uint elementSize) where T : unmanaged
     {

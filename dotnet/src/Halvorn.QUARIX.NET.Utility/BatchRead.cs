@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.InteropServices;
+using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
@@ -41,17 +42,10 @@ internal static unsafe class BatchRead
         try
         {
             *storage = null;
-            Array vector = elementClass switch
-            {
-                3 => new bool[count],
-                6 => new double[count],
-                7 => new float[count],
-                9 => new byte[count],
-                10 => new short[count],
-                12 => new int[count],
-                14 => new long[count],
-                _ => throw new InvalidOperationException($"The native module asked for a vector of class {elementClass}."),
-            };
+            Type elementType = QxElementTypes.IsSupported((QxClass)elementClass)
+                ? QxElementTypes.TypeOf((QxClass)elementClass)!
+                : throw new InvalidOperationException($"The native module asked for a vector of class {elementClass}.");
+            Array vector = Array.CreateInstance(elementType, count);
             return allocation.Provide(vector, storage);
         }
         catch (Exception e)

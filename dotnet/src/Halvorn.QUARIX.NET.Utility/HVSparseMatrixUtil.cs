@@ -434,17 +434,8 @@ public class HVSparseMatrixUtil
 
     private static int CountOf<T>(T[]? vector) => vector is null ? -1 : vector.Length;
 
-    /// <summary>The class code whose elements <typeparamref name="T"/> holds, or
+    /// <summary>The supported class code whose elements <typeparamref name="T"/> holds, or
     /// <see cref="NativeErrors.NoClass"/>.</summary>
     private static int ClassCodeOf<T>() where T : unmanaged
-    {
-        if (typeof(T) == typeof(double)) return 6;
-        if (typeof(T) == typeof(float)) return 7;
-        if (typeof(T) == typeof(byte)) return 9;
-        if (typeof(T) == typeof(short)) return 10;
-        if (typeof(T) == typeof(int)) return 12;
-        if (typeof(T) == typeof(long)) return 14;
-        if (typeof(T) == typeof(bool)) return 3;
-        return NativeErrors.NoClass;
-    }
+        => QxElementTypes.SupportedClassOf<T>() is { } c ? (int)c : NativeErrors.NoClass;
 }
