@@ -27,7 +27,7 @@ public unsafe class W2Insert
         uint dim = Workloads.InsertDim;
         _elements = Workloads.DistinctElements(dim, dim, Workloads.Inserts, Workloads.InsertSeed);
         _value = QxArray.CreateValue(0.0);
-        _valueSlot = NativeRuntime.GetData(_value.Handle);
+        _valueSlot = (double*)RuntimeInterop.GetData(_value.Handle);
     }
 
     [GlobalCleanup]

@@ -74,8 +74,8 @@ public unsafe class W1Read
             indices[0] = (int)row + 1;
             indices[1] = (int)column + 1;
             nint result = _realUtil.Get(indices, true);
-            sum += *NativeRuntime.GetData(result);
-            NativeRuntime.DestroyArray(result);
+            sum += *(double*)RuntimeInterop.GetData(result);
+            RuntimeInterop.DestroyArray(result);
         }
         return sum;
     }
@@ -90,8 +90,8 @@ public unsafe class W1Read
             indices[0] = (int)row + 1;
             indices[1] = (int)column + 1;
             nint result = _complexUtil.Get(indices);
-            sum += *NativeRuntime.GetData(result) + *NativeRuntime.GetImagData(result);
-            NativeRuntime.DestroyArray(result);
+            sum += *(double*)RuntimeInterop.GetData(result) + *(double*)RuntimeInterop.GetImagData(result);
+            RuntimeInterop.DestroyArray(result);
         }
         return sum;
     }

@@ -64,7 +64,7 @@ internal static class NativeErrors
         _ => null,
     };
 
-    private static unsafe string LastMessage()
+    internal static unsafe string LastMessage()
         => Marshal.PtrToStringUTF8((nint)UtilityInterop.LastErrorMessage()) ?? string.Empty;
 
     private static unsafe UtilityInterop.ErrorDetail LastDetail()

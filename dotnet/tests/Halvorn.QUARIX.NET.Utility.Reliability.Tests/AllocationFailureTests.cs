@@ -192,11 +192,11 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
     {
         QxArray array = Own(QxArray.CreateSparse(classId, rows, columns, 1, complex));
         // One element in the last row, so that the walk would have something to copy.
-        ((uint*)RuntimeBuffers.GetJc(array.Handle))[1] = 1;
+        ((uint*)RuntimeInterop.GetJc(array.Handle))[1] = 1;
         for (uint j = 2; j <= columns; j++)
-            ((uint*)RuntimeBuffers.GetJc(array.Handle))[j] = 1;
-        *(uint*)RuntimeBuffers.GetIr(array.Handle) = rows - 1;
-        *(byte*)RuntimeBuffers.GetData(array.Handle) = 1;
+            ((uint*)RuntimeInterop.GetJc(array.Handle))[j] = 1;
+        *(uint*)RuntimeInterop.GetIr(array.Handle) = rows - 1;
+        *(byte*)RuntimeInterop.GetData(array.Handle) = 1;
         ArraySnapshot before = ArraySnapshot.Of(array);
         var util = new HVSparseMatrixUtil(array.Handle);
 
@@ -210,8 +210,8 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
     public unsafe void Bad_alloc_from_outside_the_runtime_allocator_takes_the_out_of_memory_path()
     {
         // A std::bad_alloc inside the module's guard, as the iterator's cursor vector would raise it.
-        Assert.Equal(ModuleDiagnostics.OutOfMemoryStatus, ModuleDiagnostics.Raise(0));
-        Assert.Equal("std::bad_alloc", ModuleDiagnostics.LastErrorMessage());
+        Assert.Equal(UtilityInterop.Status.OutOfMemory, UtilityInterop.DiagnosticRaise(0));
+        Assert.Equal("std::bad_alloc", NativeErrors.LastMessage());
 
         // The runtime's own failures give the same status, and the public class turns it into
         // OutOfMemoryException carrying the native message.
@@ -220,8 +220,8 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
         nint result = 0;
         QxDiagnostics.FailAllocation(0);
         fixed (int* p = indices)
-            Assert.Equal(ModuleDiagnostics.OutOfMemoryStatus, ModuleDiagnostics.GetElement(array.Handle, p, 2, 1, &result));
-        string message = ModuleDiagnostics.LastErrorMessage();
+            Assert.Equal(UtilityInterop.Status.OutOfMemory, UtilityInterop.GetElement(array.Handle, p, 2, 1, &result));
+        string message = NativeErrors.LastMessage();
         QxDiagnostics.FailAllocation(0);
         OutOfMemoryException error = Assert.Throws<OutOfMemoryException>(() => new HVSparseMatrixUtil(array.Handle).Get(indices, true));
         Assert.Equal(message, error.Message);

@@ -37,8 +37,8 @@ public sealed class ArraySnapshot
         bool sparse = array.IsSparse;
         uint width = array.ElementSize;
         int elements = sparse ? (int)array.Capacity : checked((int)(array.Rows * array.Columns));
-        nint jc = RuntimeBuffers.GetJc(handle), ir = RuntimeBuffers.GetIr(handle);
-        nint pr = RuntimeBuffers.GetData(handle), pi = RuntimeBuffers.GetImagData(handle);
+        nint jc = RuntimeInterop.GetJc(handle), ir = RuntimeInterop.GetIr(handle);
+        nint pr = RuntimeInterop.GetData(handle), pi = RuntimeInterop.GetImagData(handle);
         return new ArraySnapshot
         {
             ClassCode = (int)array.ClassId,

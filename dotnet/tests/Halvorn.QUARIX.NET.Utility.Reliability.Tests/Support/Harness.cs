@@ -15,13 +15,13 @@ public static class Harness
     {
         QxArray array = QxArray.CreateSparse((QxClass)model.ClassCode, model.Rows, model.Columns, model.Capacity, model.Complex);
         nint handle = array.Handle;
-        model.ColumnStarts().CopyTo(new Span<uint>((void*)RuntimeBuffers.GetJc(handle), (int)model.Columns + 1));
+        model.ColumnStarts().CopyTo(new Span<uint>((void*)RuntimeInterop.GetJc(handle), (int)model.Columns + 1));
         uint[] rows = model.RowIndices();
-        rows.CopyTo(new Span<uint>((void*)RuntimeBuffers.GetIr(handle), rows.Length));
+        rows.CopyTo(new Span<uint>((void*)RuntimeInterop.GetIr(handle), rows.Length));
         byte[] real = model.RealValues();
-        real.CopyTo(new Span<byte>((void*)RuntimeBuffers.GetData(handle), real.Length));
+        real.CopyTo(new Span<byte>((void*)RuntimeInterop.GetData(handle), real.Length));
         if (model.ImagValues() is { } imag)
-            imag.CopyTo(new Span<byte>((void*)RuntimeBuffers.GetImagData(handle), imag.Length));
+            imag.CopyTo(new Span<byte>((void*)RuntimeInterop.GetImagData(handle), imag.Length));
         return array;
     }
 
@@ -40,16 +40,16 @@ public static class Harness
             if (recipe.Stored)
             {
                 // One element at (1, 1), the last column's only one.
-                uint* jc = (uint*)RuntimeBuffers.GetJc(array.Handle);
+                uint* jc = (uint*)RuntimeInterop.GetJc(array.Handle);
                 jc[recipe.Columns] = 1;
-                *(uint*)RuntimeBuffers.GetIr(array.Handle) = recipe.Rows - 1;
+                *(uint*)RuntimeInterop.GetIr(array.Handle) = recipe.Rows - 1;
             }
         }
         if (info.HasElement)
         {
-            info.FirstReal.CopyTo(new Span<byte>((byte*)RuntimeBuffers.GetData(array.Handle), info.FirstReal.Length));
+            info.FirstReal.CopyTo(new Span<byte>((byte*)RuntimeInterop.GetData(array.Handle), info.FirstReal.Length));
             if (recipe.Complex)
-                info.FirstImag.CopyTo(new Span<byte>((byte*)RuntimeBuffers.GetImagData(array.Handle), info.FirstImag.Length));
+                info.FirstImag.CopyTo(new Span<byte>((byte*)RuntimeInterop.GetImagData(array.Handle), info.FirstImag.Length));
         }
         return array;
     }
@@ -132,8 +132,8 @@ public static class Harness
         if (got.IsSparse || got.Rows != 1 || got.Columns != 1 || (int)got.ClassId != want.ClassCode ||
             got.IsComplex != want.Complex || got.ElementSize != width)
             return $"expected {want}, got {got}";
-        byte[] real = new ReadOnlySpan<byte>((void*)RuntimeBuffers.GetData(got.Handle), width).ToArray();
-        byte[] imag = want.Complex ? new ReadOnlySpan<byte>((void*)RuntimeBuffers.GetImagData(got.Handle), width).ToArray() : [];
+        byte[] real = new ReadOnlySpan<byte>((void*)RuntimeInterop.GetData(got.Handle), width).ToArray();
+        byte[] imag = want.Complex ? new ReadOnlySpan<byte>((void*)RuntimeInterop.GetImagData(got.Handle), width).ToArray() : [];
         var actual = new Scalar(want.ClassCode, want.Complex, real, imag);
         return real.AsSpan().SequenceEqual(want.Real) && imag.AsSpan().SequenceEqual(want.Imag) ? null : $"expected {want}, got {actual}";
     }
