@@ -28,15 +28,6 @@ std::string className(qxClassID classId)
     }
 }
 
-// The six numeric classes and logical.
-template <class Result, class Action>
-Result dispatchWritableClass(qxClassID classId, Action&& action, Result unsupported)
-{
-    if (classId == qxLOGICAL_CLASS)
-        return action(ClassConstant<qxLOGICAL_CLASS>{});
-    return dispatchNumericClass<Result>(classId, action, unsupported);
-}
-
 using Kind = Error::Kind;
 using Parameter = Error::Parameter;
 
@@ -88,19 +79,16 @@ std::int32_t requirePositions(const BatchIndices& indices)
     return indices.rows.length;
 }
 
-struct Position {
-    std::uint32_t row; // 0-based
-    std::uint32_t column;
-};
+using Position = IndexVector::Position;
 
-// Position n, 0-based, or IndexOutOfRange naming entry n of the batch.
+// Position n, or IndexOutOfRange naming entry n of the batch.
 Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32_t numRows, std::uint32_t numColumns)
 {
     const std::int32_t row1 = indices.rows.data[n];
     const std::int32_t column1 = indices.columns.data[n];
     const bool rowWithin = indexWithin(row1, numRows);
     if (rowWithin && indexWithin(column1, numColumns)) [[likely]]
-        return {static_cast<std::uint32_t>(row1) - 1u, static_cast<std::uint32_t>(column1) - 1u};
+        return {row1, column1, static_cast<std::uint32_t>(row1) - 1u, static_cast<std::uint32_t>(column1) - 1u};
     detail::throwOutsideArray(row1, column1, !rowWithin, numRows, numColumns, n);
 }
 
@@ -156,7 +144,7 @@ void readValues(qxArray_tag* target, const BatchIndices& indices, bool realCompo
 void setElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& values)
 {
     requireSparseTarget(target);
-    dispatchWritableClass<bool>(
+    dispatchClass<ClassSet::NumericAndLogical, bool>(
         qxGetClassID_proxy(target),
         [&](auto c) {
             constexpr qxClassID C = decltype(c)::value;
@@ -173,7 +161,7 @@ void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const 
                         const BatchValues& imagValues)
 {
     requireSparseTarget(target);
-    dispatchWritableClass<bool>(
+    dispatchClass<ClassSet::NumericAndLogical, bool>(
         qxGetClassID_proxy(target),
         [&](auto c) {
             constexpr qxClassID C = decltype(c)::value;

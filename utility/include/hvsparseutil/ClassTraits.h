@@ -27,21 +27,38 @@ using ElementOf = typename ClassTraits<C>::Element;
 template <qxClassID C>
 using ClassConstant = std::integral_constant<qxClassID, C>;
 
-// Calls action(ClassConstant<C>{}) for the six numeric classes (double,
-// single, uint8, int16, int32, int64) and returns its result; every other
-// code, logical among them, gives unsupported.
+// The classes an operation supports.
+enum class ClassSet {
+    Numeric,           // double, single, uint8, int16, int32, int64
+    NumericAndLogical, // and logical
+};
+
+// Calls action(ClassConstant<C>{}) for a class C of the set and returns its
+// result; every other code gives unsupported.
+template <ClassSet Set, class Result, class Action>
+Result dispatchClass(qxClassID classId, Action&& action, Result unsupported)
+{
+    switch (classId) {
+    case qxDOUBLE_CLASS: return action(ClassConstant<qxDOUBLE_CLASS>{});
+    case qxSINGLE_CLASS: return action(ClassConstant<qxSINGLE_CLASS>{});
+    case qxUINT8_CLASS: return action(ClassConstant<qxUINT8_CLASS>{});
+    case qxINT16_CLASS: return action(ClassConstant<qxINT16_CLASS>{});
+    case qxINT32_CLASS: return action(ClassConstant<qxINT32_CLASS>{});
+    case qxINT64_CLASS: return action(ClassConstant<qxINT64_CLASS>{});
+    case qxLOGICAL_CLASS:
+        if constexpr (Set == ClassSet::NumericAndLogical)
+            return action(ClassConstant<qxLOGICAL_CLASS>{});
+        else
+            return unsupported;
+    default: return unsupported;
+    }
+}
+
+// The six numeric classes; logical and every other code give unsupported.
 template <class Result, class Action>
 Result dispatchNumericClass(qxClassID classId, Action&& action, Result unsupported)
 {
-    switch (static_cast<std::uint32_t>(classId) - 6u) {
-    case 0: return action(ClassConstant<qxDOUBLE_CLASS>{});
-    case 1: return action(ClassConstant<qxSINGLE_CLASS>{});
-    case 3: return action(ClassConstant<qxUINT8_CLASS>{});
-    case 4: return action(ClassConstant<qxINT16_CLASS>{});
-    case 6: return action(ClassConstant<qxINT32_CLASS>{});
-    case 8: return action(ClassConstant<qxINT64_CLASS>{});
-    default: return unsupported;
-    }
+    return dispatchClass<ClassSet::Numeric>(classId, std::forward<Action>(action), unsupported);
 }
 
 inline bool isNumericClass(qxClassID classId)
