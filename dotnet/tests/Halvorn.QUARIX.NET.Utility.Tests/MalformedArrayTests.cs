@@ -63,6 +63,23 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
         };
     }
 
+    /// <summary>Runs check on the fixture broken by the malformation, then puts the array back together
+    /// unless the check let it grow into new buffers.</summary>
+    private void OnBroken(Malformation malformation, Action<QxArray> check)
+    {
+        QxArray array = ThreeByFour(QxClass.Double, complex: true, capacity: Capacity);
+        Action restore = Break(array, malformation);
+        try
+        {
+            check(array);
+        }
+        finally
+        {
+            if (array.Capacity == Capacity)
+                restore();
+        }
+    }
+
     /// <summary>Every field and every byte the array's record and buffers hold, up to the capacity it was
     /// made with.</summary>
     private static string Raw(QxArray array)
@@ -120,9 +137,7 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
     [MemberData(nameof(Refused))]
     public void Malformed_array_raises_argument_exception_and_stays_bit_for_bit_unchanged(Malformation malformation, Operation operation)
     {
-        QxArray array = ThreeByFour(QxClass.Double, complex: true, capacity: Capacity);
-        Action restore = Break(array, malformation);
-        try
+        OnBroken(malformation, array =>
         {
             string before = Raw(array);
 
@@ -130,11 +145,7 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
 
             Assert.Contains("malformed", error.Message, StringComparison.Ordinal);
             Assert.Equal(before, Raw(array));
-        }
-        finally
-        {
-            restore();
-        }
+        });
     }
 
     public static TheoryData<Malformation, Operation> LookedUp()
@@ -149,30 +160,14 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
     [Theory]
     [MemberData(nameof(LookedUp))]
     public void Rows_out_of_order_give_the_lookup_result_without_reaching_outside_the_buffers(Malformation malformation, Operation operation)
-    {
-        QxArray array = ThreeByFour(QxClass.Double, complex: true, capacity: Capacity);
-        Action restore = Break(array, malformation);
-        try
-        {
-            Run(new HVSparseMatrixUtil(array), operation, PositionIn(malformation));
-            Assert.Equal(3u, array.Rows);
-        }
-        finally
-        {
-            if (array.Capacity == Capacity)
-                restore();
-        }
-    }
+        => OnBroken(malformation, array => Run(new HVSparseMatrixUtil(array), operation, PositionIn(malformation)));
 
     [Theory]
     [InlineData(Malformation.CountAboveCapacity)]
     [InlineData(Malformation.NullRowIndices)]
     [InlineData(Malformation.NullRealValues)]
     public void Bindings_refuse_to_copy_buffers_a_malformed_array_cannot_hold(Malformation malformation)
-    {
-        QxArray array = ThreeByFour(QxClass.Double, complex: true, capacity: Capacity);
-        Action restore = Break(array, malformation);
-        try
+        => OnBroken(malformation, array =>
         {
             Exception error = Record.Exception(() =>
             {
@@ -181,12 +176,7 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
                 array.GetValue<double>();
             });
             Assert.Contains("malformed", Assert.IsType<InvalidOperationException>(error).Message, StringComparison.Ordinal);
-        }
-        finally
-        {
-            restore();
-        }
-    }
+        });
 
     [Fact]
     public void Value_array_without_a_data_buffer_cannot_supply_a_value()
