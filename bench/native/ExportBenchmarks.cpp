@@ -87,12 +87,12 @@ public:
     BufferFactory(const BufferFactory&) = delete;
     BufferFactory& operator=(const BufferFactory&) = delete;
 
-    void* create(qxClassID, std::int32_t rows, std::int32_t columns) override
+    hv::DenseStorage create(qxClassID, std::int32_t rows, std::int32_t columns) override
     {
         if (m_touched != nullptr)
-            return m_touched;
+            return {m_touched, hv::DestinationContents::unknown};
         m_fresh = std::make_unique<FreshPages>(std::size_t(rows) * std::size_t(columns) * sizeof(double));
-        return m_fresh->data();
+        return {m_fresh->data(), hv::DestinationContents::allZero};
     }
 
     void* fresh() const { return m_fresh ? m_fresh->data() : nullptr; }

@@ -1,6 +1,7 @@
 // Dense row-major walk over a compressed-sparse-column array.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,12 @@
 #endif
 
 namespace hv {
+
+// What a walk's destination holds before the walk writes it.
+enum class DestinationContents {
+    allZero, // every byte zero, as fresh memory or a new managed array
+    unknown,
+};
 
 // Walks every position of an M x N array in row-major order (row 0 column 0,
 // row 0 column 1, ...), yielding the stored value or zero. One cursor per
@@ -39,6 +46,7 @@ public:
         : m_rowAtOffset(rowAtOffset)
         , m_columnBegin(columnBegin)
         , m_cursors(nCols)
+        , m_numRows(nRows)
         , m_numColumns(nCols)
         , m_data(static_cast<const T*>(data))
         , m_streaming(std::uint64_t{nRows} * nCols * sizeof(T) >= kStreamingBytes)
@@ -109,8 +117,33 @@ public:
         return copyRow(out, convert);
     }
 
+    // Stores the rest of the walk, from the current position to the end of
+    // row M - 1, at out[0], out[1], ...: the same result as that many steps
+    // of *, then ++, and leaves the iterator where those steps would. Into a
+    // destination of contents allZero it stores only the values whose bit
+    // pattern is not zero (a column of the walk yields from the cursor on
+    // while its rows ascend below M); into any other it stores every value.
+    template <class Out, class Convert>
+    void copyRest(Out* out, DestinationContents contents, Convert convert) noexcept
+    {
+        if (m_numColumns == 0 || m_row >= m_numRows)
+            return;
+        if (m_column != 0)
+            out = copyRestOfRow(out, convert);
+        if (contents == DestinationContents::allZero) {
+            scatterRest(out, convert);
+            return;
+        }
+        while (m_row < m_numRows)
+            out = copyRestOfRow(out, convert);
+    }
+
     // Walks that write at least this many bytes use streaming stores.
     static constexpr std::uint64_t kStreamingBytes = std::uint64_t{8} << 20;
+
+    // A scatter into zeros takes the columns a band of rows at a time, so
+    // that each band's stores stay within this many bytes of the destination.
+    static constexpr std::uint64_t kBandBytes = std::uint64_t{1} << 20;
 
 private:
     struct Cursor {
@@ -167,6 +200,49 @@ private:
             *out = take(k, row, zero, convert);
         nextRow();
         return out;
+    }
+
+    // The rows from m_row on into zeros, the caller having tested the bounds:
+    // per band of rows, each column's cursor is taken on while the walk would
+    // yield it there. next is the first row of the column the walk has not
+    // passed; a cursor below it is never yielded.
+    template <class Out, class Convert>
+    void scatterRest(Out* out, Convert& convert) noexcept
+    {
+        checkColumn(m_numColumns - 1);
+        const std::uint64_t rowBytes = std::uint64_t{m_numColumns} * sizeof(Out);
+        const auto band = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kBandBytes / rowBytes, 1, m_numRows));
+        const std::uint32_t first = m_row;
+        for (std::uint32_t begin = first; begin < m_numRows;) {
+            const std::uint32_t end = m_numRows - begin > band ? begin + band : m_numRows;
+            for (std::uint32_t k = 0; k < m_numColumns; ++k) {
+                Cursor& c = m_cursors[k];
+                for (std::uint32_t next = begin; c.row >= next && c.row < end; next = c.row + 1) {
+                    if (m_data != nullptr) {
+                        const Out value = convert(m_data[c.offset]);
+                        if (hasNonZeroBits(value))
+                            out[std::size_t{c.row - first} * m_numColumns + k] = value;
+                    }
+                    c = cursorAt(c.offset + 1, k);
+                }
+            }
+            begin = end;
+        }
+        m_row = m_numRows;
+        m_column = 0;
+    }
+
+    template <class Out>
+    static bool hasNonZeroBits(Out value) noexcept
+    {
+        using Bits = std::conditional_t<
+            sizeof(Out) == 1, std::uint8_t,
+            std::conditional_t<sizeof(Out) == 2, std::uint16_t,
+                               std::conditional_t<sizeof(Out) == 4, std::uint32_t, std::uint64_t>>>;
+        static_assert(sizeof(Bits) == sizeof(Out) && std::is_trivially_copyable_v<Out>);
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits != 0;
     }
 
 #if HV_ITERATOR_STREAMING_STORES
@@ -273,6 +349,7 @@ private:
     std::vector<Cursor> m_cursors;
     std::uint32_t m_column = 0;
     std::uint32_t m_row = 0;
+    std::uint32_t m_numRows;
     std::uint32_t m_numColumns;
     const T* m_data;
     bool m_streaming;
