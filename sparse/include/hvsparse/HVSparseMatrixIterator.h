@@ -217,12 +217,14 @@ private:
             const std::uint32_t end = m_numRows - begin > band ? begin + band : m_numRows;
             for (std::uint32_t k = 0; k < m_numColumns; ++k) {
                 Cursor& c = m_cursors[k];
-                for (std::uint32_t next = begin; c.row >= next && c.row < end; next = c.row + 1) {
+                std::uint32_t next = begin;
+                while (c.row >= next && c.row < end) {
                     if (m_data != nullptr) {
                         const Out value = convert(m_data[c.offset]);
                         if (hasNonZeroBits(value))
                             out[std::size_t{c.row - first} * m_numColumns + k] = value;
                     }
+                    next = c.row + 1;
                     c = cursorAt(c.offset + 1, k);
                 }
             }
