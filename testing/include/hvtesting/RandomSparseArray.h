@@ -24,8 +24,9 @@ struct RandomArrayRecipe {
     std::uint32_t perColumn = 3; // stored elements per column, on average
 };
 
-// Shapes 0 x n, n x 0, 1 x 1, one row, one column, tall and wide, and one of
-// more than 1 MiB even in bytes, each well-formed and malformed.
+// Shapes 0 x n, n x 0, 1 x 1, one row, one column, tall and wide, and a large
+// one past the walk's streaming threshold in 8-byte elements, each
+// well-formed and malformed.
 inline std::vector<RandomArrayRecipe> randomArrayRecipes()
 {
     struct Shape {

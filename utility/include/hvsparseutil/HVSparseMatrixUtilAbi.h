@@ -62,8 +62,8 @@ enum {
  * *storage to its first element (null when it has no element). Sets *zeroed
  * to 1 when every byte of the array is zero, as in a new managed array or
  * fresh memory: the export then stores only the elements whose bit pattern is
- * not zero; left at 0, the export stores every element. Either way the array
- * ends up the same. Returns 0 on success; any other value makes the export
+ * not zero; left at 0, the export zero-fills the array first. Either way the
+ * array ends up the same. Returns 0 on success; any other value makes the export
  * stop with HVSMU_DENSE_ARRAY_FAILED, the array not written. rows and columns
  * are the array's dimensions as signed 32-bit numbers (negative above
  * 2^31 - 1: the allocator refuses them). Booleans are one byte, 0 or 1. */

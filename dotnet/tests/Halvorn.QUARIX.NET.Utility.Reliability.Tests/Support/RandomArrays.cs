@@ -8,8 +8,8 @@ namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
 /// of order, repeated, or at or past the row count.</summary>
 public sealed record RandomArrayRecipe(string Name, uint Rows, uint Columns, bool MalformedRows, int PerColumn = 3)
 {
-    /// <summary>Shapes 0 x n, n x 0, 1 x 1, one row, one column, tall and wide, and one of more than 1 MiB even
-    /// in bytes, each well-formed and malformed.</summary>
+    /// <summary>Shapes 0 x n, n x 0, 1 x 1, one row, one column, tall and wide, and a large one past the walk's
+    /// streaming threshold in 8-byte elements, each well-formed and malformed.</summary>
     public static readonly RandomArrayRecipe[] All = Recipes();
 
     private static RandomArrayRecipe[] Recipes()
