@@ -182,7 +182,7 @@ public class HVSparseMatrixUtil
     /// <see cref="ToArray(bool)"/> returns null.</returns>
     /// <remarks>
     /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
-    /// array; it writes each element of <paramref name="destination"/> once.</para>
+    /// array; it writes every element of <paramref name="destination"/>.</para>
     /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the element
     /// type and the shape of <paramref name="destination"/>. A call that throws leaves
     /// <paramref name="destination"/> untouched.</para>
@@ -208,7 +208,7 @@ public class HVSparseMatrixUtil
     /// untouched, for an array that is not logical: where <see cref="ToArray()"/> returns null.</returns>
     /// <remarks>
     /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
-    /// array; it writes each element of <paramref name="destination"/> once.</para>
+    /// array; it writes every element of <paramref name="destination"/>.</para>
     /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the shape of
     /// <paramref name="destination"/>. A call that throws leaves <paramref name="destination"/> untouched.</para>
     /// </remarks>

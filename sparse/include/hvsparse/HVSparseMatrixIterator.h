@@ -85,8 +85,6 @@ public:
     // that many steps of *, then ++. Returns one past the last value stored.
     // A walk of at least kStreamingBytes writes 4- and 8-byte values around
     // the cache, since nothing of it would still be cached when it ends.
-    // (Memory new from the system is zero: an export into it goes through
-    // copyRest with DestinationContents::allZero and writes far less.)
     template <class Out, class Convert>
     Out* copyRestOfRow(Out* out, Convert convert) noexcept
     {
