@@ -260,12 +260,16 @@ def main():
         add(w, D(f"W3Export/{shape}/HVCopyTo"), "HV CopyTo, reused destination", mathnet_later,
             "Math.NET ToArray(), later", *target("<=", 0.8, "w3-dotnet-copyto"))
         # The floors that touch their pages: fresh memory zero-filled (native), and a later new array,
-        # which the collector zeroes. A first new double[,] touches none of its pages.
-        add(w, first, "HV ToArray(true), first", fresh_floor, "floor: fresh zeroed buffer (native)")
+        # which the collector zeroes. A first new double[,] touches none of its pages. Native figures
+        # are per element, managed ones per export.
+        def per_export(fig):
+            return fig.scaled(elements(shape)) if fig is not None else None
+
+        add(w, first, "HV ToArray(true), first", per_export(fresh_floor), "floor: fresh zeroed buffer (native)")
         add(w, later, "HV ToArray(true), later", D(f"W3Export/{shape}/FloorNewArray"),
             "new double[,], later (zeroed by the collector)")
-        add(w, D(f"W3Export/{shape}/HVCopyTo"), "HV CopyTo, reused destination", N(f"W3Export/{shape}/Floor.touchedWriteOnce"),
-            "floor: write every element, touched (native)")
+        add(w, D(f"W3Export/{shape}/HVCopyTo"), "HV CopyTo, reused destination",
+            per_export(N(f"W3Export/{shape}/Floor.touchedWriteOnce")), "floor: write every element, touched (native)")
 
     walk = N(f"W3Export/{main_shape}/HV.toArray.touched")
     walk_target = walk is not None and walk.median <= 1.0
@@ -635,8 +639,8 @@ def explain(rows, absolute, profiles, N, D, S, main_shape, elements_of):
         f"{verdict.get('w3-eigen', '?')}; .NET first: {verdict.get('w3-dotnet-first', '?')}; later: "
         f"{verdict.get('w3-dotnet-later', '?')}; CopyTo: {verdict.get('w3-dotnet-copyto', '?')}). A new managed "
         f"array is zero, and so is memory new from the system; the allocator callback says so, and the export then "
-        f"stores only the values the walk yields with a non-zero bit pattern, column by column a band of rows at a "
-        f"time, instead of writing every element a second time. Natively, fresh: "
+        f"stores only the values the walk yields with a non-zero bit pattern, column by column, instead of writing "
+        f"every element a second time. Natively, fresh: "
         f"{cell(N(f'W3Export/{main_shape}/HV.toArray.fresh'), scale)} ms against "
         f"{cell(N(f'W3Export/{main_shape}/Floor.freshZeroFill'), scale)} ms for the zero-filled fresh buffer: both "
         f"pay the page faults of every page, which 1 % of the elements already touch. Through .NET, a first "
@@ -645,8 +649,9 @@ def explain(rows, absolute, profiles, N, D, S, main_shape, elements_of):
         f"({cell(first, 1e-6)} ms, Math.NET {cell(mathnet_first, 1e-6)} ms), and later exports pay the collector's "
         f"zeroing ({cell(floor_later, 1e-6)} ms for the array alone) plus the scatter ({cell(later, 1e-6)} ms, "
         f"Math.NET {cell(mathnet_later, 1e-6)} ms). `CopyTo` into a destination the caller keeps allocates "
-        f"nothing, and since its contents are unknown it writes every element once with the walk "
-        f"({cell(copy_to, 1e-6)} ms), against Math.NET's zeroing plus scatter into a new array.")
+        f"nothing; its contents are unknown, so it zero-fills the destination and scatters "
+        f"({cell(copy_to, 1e-6)} ms), where Math.NET's export has the collector zero a new array and then "
+        f"scatters.")
 
     texts.append(
         f"**W3 export against SciPy** ({verdict.get('w3-scipy', '?')}). SciPy's `toarray()` allocates with `calloc` "
