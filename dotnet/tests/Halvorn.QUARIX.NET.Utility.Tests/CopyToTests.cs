@@ -119,6 +119,22 @@ public sealed class CopyToTests : RuntimeTest
         Assert.Equal(before, Describe(array));
     }
 
+    [Theory]
+    [InlineData(QxClass.UInt8)]
+    [InlineData(QxClass.Logical)]
+    public void Array_with_a_dimension_above_int_max_fits_no_destination(QxClass classId)
+    {
+        QxArray array = Own(QxArray.CreateSparse(classId, 2147483648u, 1, 0));
+        var util = new HVSparseMatrixUtil(array.Handle);
+        Array destination = Garbage(classId, 1, 1);
+
+        ArgumentException error = Assert.Throws<ArgumentException>(() => CopyTo(util, destination, real: true));
+
+        Assert.Equal("destination", error.ParamName);
+        Assert.Contains("2147483648-by-1", error.Message, StringComparison.Ordinal);
+        Assert.True(BytesOf(destination).IndexOfAnyExcept((byte)0xA5) < 0);
+    }
+
     public static TheoryData<QxClass, Type> WrongElementTypes()
     {
         Type[] candidates =
