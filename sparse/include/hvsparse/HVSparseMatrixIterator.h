@@ -120,23 +120,13 @@ public:
             out = copyRestOfRow(out, convert);
         if (m_row == m_numRows)
             return;
-        const std::uint32_t rows = m_numRows - m_row;
-        if (contents != DestinationContents::allZero) {
-            std::memset(out, 0, std::size_t{rows} * m_numColumns * sizeof(Out));
-            scatterRest(out, rows, convert);
-            return;
-        }
-        const std::uint64_t perBand = kFirstTouchBandBytes / (std::uint64_t{m_numColumns} * sizeof(Out));
-        scatterRest(out, static_cast<std::uint32_t>(perBand == 0 ? 1 : perBand < rows ? perBand : rows), convert);
+        if (contents != DestinationContents::allZero)
+            std::memset(out, 0, std::size_t{m_numRows - m_row} * m_numColumns * sizeof(Out));
+        scatterRest(out, convert);
     }
 
     // Walks that write at least this many bytes use streaming stores.
     static constexpr std::uint64_t kStreamingBytes = std::uint64_t{8} << 20;
-
-    // A scatter into zeros goes a band of rows of about this many bytes at a
-    // time, so that it touches the destination's pages for the first time
-    // roughly in order.
-    static constexpr std::uint64_t kFirstTouchBandBytes = std::uint64_t{1} << 20;
 
 private:
     struct Cursor {
@@ -195,32 +185,27 @@ private:
         return out;
     }
 
-    // The rows from m_row on into zeros, the caller having tested the bounds,
-    // band rows at a time: per band, each column's cursor is taken on while
-    // the walk would yield it there. next is the first row of the column the
-    // walk has not passed; a cursor below it, or at or past M, is never
-    // yielded.
+    // The rows from m_row on into zeros, the caller having tested the bounds:
+    // each column's cursor is taken on while the walk would yield it. next is
+    // the first row of the column the walk has not passed; a cursor below it,
+    // or at or past M, is never yielded.
     template <class Out, class Convert>
-    void scatterRest(Out* out, std::uint32_t band, Convert& convert) noexcept
+    void scatterRest(Out* out, Convert& convert) noexcept
     {
         checkColumn(m_numColumns - 1);
         const std::uint32_t first = m_row;
-        for (std::uint32_t begin = first; begin < m_numRows;) {
-            const std::uint32_t end = m_numRows - begin > band ? begin + band : m_numRows;
-            for (std::uint32_t k = 0; k < m_numColumns; ++k) {
-                Cursor& c = m_cursors[k];
-                std::uint32_t next = begin;
-                while (c.row >= next && c.row < end) {
-                    if (m_data != nullptr) {
-                        const Out value = convert(m_data[c.offset]);
-                        if (hasNonZeroBits(value))
-                            out[std::size_t{c.row - first} * m_numColumns + k] = value;
-                    }
-                    next = c.row + 1;
-                    c = cursorAt(c.offset + 1, k);
+        for (std::uint32_t k = 0; k < m_numColumns; ++k) {
+            Cursor& c = m_cursors[k];
+            std::uint32_t next = first;
+            while (c.row >= next && c.row < m_numRows) {
+                if (m_data != nullptr) {
+                    const Out value = convert(m_data[c.offset]);
+                    if (hasNonZeroBits(value))
+                        out[std::size_t{c.row - first} * m_numColumns + k] = value;
                 }
+                next = c.row + 1;
+                c = cursorAt(c.offset + 1, k);
             }
-            begin = end;
         }
         m_row = m_numRows;
         m_column = 0;
