@@ -8,12 +8,15 @@ namespace Halvorn.QUARIX.NET.Benchmarks;
 
 /// <summary>
 /// W3 export: a whole double array, 1 % stored, to a new <c>double[rows, columns]</c>, beside
-/// Math.NET's <c>ToArray()</c> and the managed floor, the new array alone. Figures are per export.
+/// Math.NET's <c>ToArray()</c> and the managed floor, the new array alone; and, after the first, into
+/// a destination the caller reuses (<c>CopyTo</c>). Figures are per export.
 /// </summary>
 public abstract class ExportWorkload
 {
     private QxArray _array = null!;
     private HVSparseMatrixUtil _util = null!;
+
+    protected HVSparseMatrixUtil Util => _util;
     private Matrix<double> _mathNet = null!;
     private int _rows;
     private int _columns;
@@ -64,10 +67,14 @@ public abstract class ExportWorkload
     private void RequireSameExports()
     {
         var ours = (double[,])_util.ToArray(true)!;
+        var copied = new double[_rows, _columns];
+        copied[0, 0] = double.NaN;
+        if (!_util.CopyTo(copied))
+            throw new InvalidOperationException("CopyTo refused the double array.");
         double[,] theirs = _mathNet.ToArray();
         for (int r = 0; r < _rows; r++)
             for (int c = 0; c < _columns; c++)
-                if (ours[r, c] != theirs[r, c])
+                if (ours[r, c] != theirs[r, c] || copied[r, c] != theirs[r, c])
                     throw new InvalidOperationException($"The exports differ at ({r}, {c}).");
     }
 
@@ -97,6 +104,18 @@ public abstract class ExportWorkload
 [Config(typeof(ExportConfig))]
 public class W3Export : ExportWorkload
 {
+    private double[,] _destination = null!;
+
+    /// <summary>The caller's destination: the array of an export before, reused.</summary>
+    [GlobalSetup(Target = nameof(HVCopyTo))]
+    public void SetupCopyTo()
+    {
+        Setup();
+        _destination = (double[,])Util.ToArray(true)!;
+    }
+
+    [Benchmark]
+    public bool HVCopyTo() => Util.CopyTo(_destination);
 }
 
 /// <summary>The first export of a process, into memory new from the system: one per launch.</summary>

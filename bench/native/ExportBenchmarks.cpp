@@ -2,10 +2,11 @@
 //
 // "fresh": the dense buffer is memory new from the system for every export
 // (mapped inside the timed region, unmapped after it), as a caller's new
-// array of this size is. "touched": the export writes into a buffer it wrote before, which
-// isolates the cost of the walk itself. The floors are a fresh buffer
-// allocated and zero-filled, every element written once into touched memory,
-// and zero-fill plus scatter of the stored elements.
+// array of this size is; the factory says it is zero, so the export stores
+// only the stored elements. "touched": the export writes into a buffer it
+// wrote before, of unknown contents, so the walk writes every element. The
+// floors are a fresh buffer allocated and zero-filled, every element written
+// once into touched memory, and zero-fill plus scatter of the stored elements.
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -87,12 +88,12 @@ public:
     BufferFactory(const BufferFactory&) = delete;
     BufferFactory& operator=(const BufferFactory&) = delete;
 
-    void* create(qxClassID, std::int32_t rows, std::int32_t columns) override
+    hv::DenseStorage create(qxClassID, std::int32_t rows, std::int32_t columns) override
     {
         if (m_touched != nullptr)
-            return m_touched;
+            return {m_touched, hv::DestinationContents::unknown};
         m_fresh = std::make_unique<FreshPages>(std::size_t(rows) * std::size_t(columns) * sizeof(double));
-        return m_fresh->data();
+        return {m_fresh->data(), hv::DestinationContents::allZero};
     }
 
     void* fresh() const { return m_fresh ? m_fresh->data() : nullptr; }
@@ -119,6 +120,14 @@ void finish(benchmark::State& state, const ExportInputs& in)
 
 void projectExportFresh(benchmark::State& state, const ExportInputs& in)
 {
+    {
+        std::vector<double> expected(in.elements());
+        zeroFillScatter(in.csc, expected.data());
+        BufferFactory factory;
+        hv::toArray(in.array.get(), true, factory);
+        if (std::memcmp(factory.fresh(), expected.data(), in.bytes()) != 0)
+            state.SkipWithError("the export differs from the stored elements");
+    }
     for (auto _ : state) {
         BufferFactory factory;
         hv::toArray(in.array.get(), true, factory);

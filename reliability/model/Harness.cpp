@@ -185,7 +185,7 @@ struct DenseArray {
     std::vector<unsigned char> bytes;
 
     static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t rows, std::int32_t columns,
-                                 void** storage)
+                                 void** storage, std::int32_t*)
     {
         auto* dense = static_cast<DenseArray*>(context);
         ++dense->calls;

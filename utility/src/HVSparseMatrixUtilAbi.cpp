@@ -85,13 +85,14 @@ class CallbackFactory final : public hv::DenseArrayFactory {
 public:
     CallbackFactory(hvsmu_dense_allocator allocate, void* context) : m_allocate(allocate), m_context(context) {}
 
-    void* create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
+    hv::DenseStorage create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
     {
         void* storage = nullptr;
-        if (m_allocate == nullptr || m_allocate(m_context, elementClass, rows, columns, &storage) != 0)
+        std::int32_t zeroed = 0;
+        if (m_allocate == nullptr || m_allocate(m_context, elementClass, rows, columns, &storage, &zeroed) != 0)
             throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed,
                                    "The dense array could not be created.");
-        return storage;
+        return {storage, zeroed != 0 ? hv::DestinationContents::allZero : hv::DestinationContents::unknown};
     }
 
 private:

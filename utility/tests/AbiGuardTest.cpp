@@ -57,7 +57,7 @@ TEST_F(Abi, ExportGoesThroughTheCallersAllocator)
         std::int32_t elementClass = 0;
     } context;
     const hvsmu_dense_allocator allocate = [](void* raw, std::int32_t elementClass, std::int32_t rows,
-                                              std::int32_t columns, void** storage) -> std::int32_t {
+                                              std::int32_t columns, void** storage, std::int32_t*) -> std::int32_t {
         auto* c = static_cast<Context*>(raw);
         c->elementClass = elementClass;
         c->storage.assign(static_cast<std::size_t>(rows * columns), 99);
@@ -70,7 +70,7 @@ TEST_F(Abi, ExportGoesThroughTheCallersAllocator)
     EXPECT_EQ(context.elementClass, qxINT64_CLASS);
     EXPECT_EQ(context.storage, (std::vector<std::int64_t>{0, -3, 0, 0}));
 
-    const hvsmu_dense_allocator refuse = [](void*, std::int32_t, std::int32_t, std::int32_t, void**) -> std::int32_t {
+    const hvsmu_dense_allocator refuse = [](void*, std::int32_t, std::int32_t, std::int32_t, void**, std::int32_t*) -> std::int32_t {
         return 1;
     };
     EXPECT_EQ(hvsmu_to_array(array, 1, refuse, nullptr, &produced), HVSMU_DENSE_ARRAY_FAILED);

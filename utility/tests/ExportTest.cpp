@@ -85,7 +85,7 @@ TEST_F(ExportOf, UnsupportedClassGivesNoArray)
 TEST_F(ExportOf, FactoryFailurePropagatesAfterReleasingEverything)
 {
     struct Refusing final : hv::DenseArrayFactory {
-        void* create(qxClassID, std::int32_t, std::int32_t) override { throw std::bad_alloc(); }
+        hv::DenseStorage create(qxClassID, std::int32_t, std::int32_t) override { throw std::bad_alloc(); }
     } refusing;
     Owned array(makeSparse<double>(2, 2, qxDOUBLE_CLASS, false, {{0, 0, 1}}));
     hvtesting::TraceScope trace;
@@ -97,7 +97,7 @@ TEST_F(ExportOf, DimensionsAboveTheSignedRangeReachTheFactoryNegative)
 {
     Owned array(makeSparse<std::uint8_t>(2147483648u, 1, qxUINT8_CLASS, false, {}));
     struct Recording final : hv::DenseArrayFactory {
-        void* create(qxClassID, std::int32_t rows, std::int32_t columns) override
+        hv::DenseStorage create(qxClassID, std::int32_t rows, std::int32_t columns) override
         {
             seenRows = rows;
             seenColumns = columns;

@@ -64,10 +64,11 @@ protected:
 // A dense array factory over std::vector, recording what was asked.
 class VectorFactory final : public hv::DenseArrayFactory, public RecordedBytes {
 public:
-    void* create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
+    hv::DenseStorage create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
     {
         calls.push_back({elementClass, rows, columns});
-        return handOut(elementClass, static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        return {handOut(elementClass, static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)),
+                hv::DestinationContents::unknown};
     }
 
     struct Call {

@@ -1,53 +1,68 @@
 using System;
 using System.Runtime.InteropServices;
+using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
-/// <summary>An export: the native call, and the allocator callback that creates its dense array.</summary>
+/// <summary>An export: the native call, and the allocator callbacks that create or hand out its dense array.</summary>
 internal static unsafe class DenseExport
 {
     /// <summary>
-    /// Runs one native export (the logical one, or the real or imaginary part of a numeric array) with a
-    /// fresh <see cref="PinnedAllocation"/> as the allocator's context, frees the pin afterwards on every
-    /// path and maps the status. Returns the filled array, or null when the native side produced none.
+    /// Runs one native export (the logical one, or the real or imaginary part of a numeric array) into a new
+    /// array. Returns the filled array, or null when the native side produced none.
     /// </summary>
     internal static Array? Run(nint target, bool logical, bool real)
     {
         var allocation = new PinnedAllocation();
+        return Export(target, logical, real, allocation, &Allocate) ? allocation.Result : null;
+    }
+
+    /// <summary>
+    /// Runs one native export into the caller's <paramref name="destination"/>, which the allocator callback
+    /// checks against the class and shape the native side asks for. Returns false, the destination untouched,
+    /// when the native side produced no array.
+    /// </summary>
+    internal static bool Into(nint target, Array destination, bool logical, bool real)
+        => Export(target, logical, real, new PinnedAllocation(destination), &HandOutDestination);
+
+    /// <summary>
+    /// Makes the native call with <paramref name="allocation"/> as the allocator's context, frees the pin
+    /// afterwards on every path and maps the status. Returns whether an array was produced.
+    /// </summary>
+    private static bool Export(nint target, bool logical, bool real, PinnedAllocation allocation,
+                               delegate* unmanaged<nint, int, int, int, void**, int*, int> allocate)
+    {
         int produced = 0;
         UtilityInterop.Status status;
         using (allocation)
         {
             status = logical
-                ? UtilityInterop.ToLogicalArray(target, &Allocate, allocation.Context, &produced)
-                : UtilityInterop.ToArray(target, real ? 1 : 0, &Allocate, allocation.Context, &produced);
+                ? UtilityInterop.ToLogicalArray(target, allocate, allocation.Context, &produced)
+                : UtilityInterop.ToArray(target, real ? 1 : 0, allocate, allocation.Context, &produced);
         }
         NativeErrors.ThrowIfFailed(status, allocatorFailure: allocation.Failure);
-        return produced != 0 ? allocation.Result : null;
+        return produced != 0;
     }
 
     /// <summary>
-    /// Creates the <c>T[rows, columns]</c> of the class code, pins it and hands out its element [0, 0]
-    /// (null for an empty array). Catches every exception into the state and then returns non-zero.
+    /// Creates the <c>T[rows, columns]</c> of the class code, pins it and hands out its element [0, 0] (null
+    /// for an empty array), saying that it is zero. Catches every exception into the state and then returns
+    /// non-zero.
     /// </summary>
     [UnmanagedCallersOnly]
-    private static int Allocate(nint context, int elementClass, int rows, int columns, void** storage)
+    private static int Allocate(nint context, int elementClass, int rows, int columns, void** storage, int* zeroed)
     {
         PinnedAllocation allocation = PinnedAllocation.Of(context);
         try
         {
             *storage = null;
-            Array array = elementClass switch
-            {
-                3 => new bool[rows, columns],
-                6 => new double[rows, columns],
-                7 => new float[rows, columns],
-                9 => new byte[rows, columns],
-                10 => new short[rows, columns],
-                12 => new int[rows, columns],
-                14 => new long[rows, columns],
-                _ => throw new InvalidOperationException($"The native module asked for a dense array of class {elementClass}."),
-            };
+            Type elementType = ElementTypeOf(elementClass)
+                ?? throw new InvalidOperationException($"The native module asked for a dense array of class {elementClass}.");
+            // A dimension above int.MaxValue arrives negative; new T[rows, columns] would overflow the same way.
+            if (rows < 0 || columns < 0)
+                throw new OverflowException();
+            Array array = Array.CreateInstance(elementType, rows, columns);
+            *zeroed = 1;
             return allocation.Provide(array, storage);
         }
         catch (Exception e)
@@ -55,4 +70,42 @@ internal static unsafe class DenseExport
             return allocation.Refuse(e);
         }
     }
+
+    /// <summary>
+    /// Pins the caller's destination and hands out its first element, when it is a
+    /// <c>T[rows, columns]</c> of the class code's element type; its contents are unknown. Otherwise, or on
+    /// any exception, keeps the exception (an <see cref="ArgumentException"/> naming the destination) and
+    /// returns non-zero.
+    /// </summary>
+    [UnmanagedCallersOnly]
+    private static int HandOutDestination(nint context, int elementClass, int rows, int columns, void** storage,
+                                          int* zeroed)
+    {
+        PinnedAllocation allocation = PinnedAllocation.Of(context);
+        try
+        {
+            *storage = null;
+            *zeroed = 0;
+            Array destination = allocation.Destination!;
+            Type? wanted = ElementTypeOf(elementClass);
+            Type given = destination.GetType().GetElementType()!;
+            if (given != wanted)
+                throw new ArgumentException(
+                    $"The destination holds {given.Name} elements; the array exports {wanted?.Name ?? $"class {elementClass}"} elements.",
+                    "destination");
+            if (destination.GetLength(0) != rows || destination.GetLength(1) != columns)
+                throw new ArgumentException(
+                    $"The destination is {destination.GetLength(0)}-by-{destination.GetLength(1)}; the array is " +
+                    $"{(uint)rows}-by-{(uint)columns}.", "destination");
+            return allocation.Provide(destination, storage);
+        }
+        catch (Exception e)
+        {
+            return allocation.Refuse(e);
+        }
+    }
+
+    /// <summary>The element type of the dense array of a class code, or null for a code without one.</summary>
+    private static Type? ElementTypeOf(int elementClass)
+        => QxElementTypes.IsSupported((QxClass)elementClass) ? QxElementTypes.TypeOf((QxClass)elementClass) : null;
 }

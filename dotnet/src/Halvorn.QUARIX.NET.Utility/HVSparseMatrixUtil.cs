@@ -275,6 +275,68 @@ public class HVSparseMatrixUtil
         return DenseExport.Run(target.Handle, logical: true, real: true);
     }
 
+    /// <summary>Exports the real or the imaginary part of a numeric array into an existing dense array,
+    /// overwriting every one of its elements.</summary>
+    /// <typeparam name="T">The element type of the array's class: <see cref="double"/> (double),
+    /// <see cref="float"/> (single), <see cref="byte"/> (uint8), <see cref="short"/> (int16), <see cref="int"/>
+    /// (int32) or <see cref="long"/> (int64).</typeparam>
+    /// <param name="destination">A <c>T[rows, columns]</c> of the array's shape. On success it holds exactly
+    /// what <see cref="ToArray(bool)"/> would return, zeros included, whatever it held before.</param>
+    /// <param name="real">True for the real part, false for the imaginary part (zeros for a real array).</param>
+    /// <returns>True when <paramref name="destination"/> was filled. False, with <paramref name="destination"/>
+    /// untouched, for a class other than the six numeric ones, logical included: where
+    /// <see cref="ToArray(bool)"/> returns null.</returns>
+    /// <remarks>
+    /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
+    /// array; it writes every element of <paramref name="destination"/>.</para>
+    /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the element
+    /// type and the shape of <paramref name="destination"/>. A call that throws leaves
+    /// <paramref name="destination"/> untouched.</para>
+    /// </remarks>
+    /// <exception cref="ArgumentNullException"><paramref name="destination"/> is null.</exception>
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed; or
+    /// <typeparamref name="T"/> is not the element type of the array's class, or
+    /// <paramref name="destination"/> does not have the array's numbers of rows and columns (the parameter name
+    /// is <c>destination</c>).</exception>
+    /// <exception cref="OutOfMemoryException">The export's working memory could not be allocated.</exception>
+    public bool CopyTo<T>(T[,] destination, bool real = true) where T : unmanaged
+    {
+        ArgumentNullException.ThrowIfNull(destination);
+        using ArrayLease target = Target();
+        return DenseExport.Into(target.Handle, destination, logical: false, real);
+    }
+
+    /// <summary>Exports a logical array into an existing dense array of <see cref="bool"/>, overwriting every one
+    /// of its elements.</summary>
+    /// <param name="destination">A <c>bool[rows, columns]</c> of the array's shape. On success it holds exactly
+    /// what <see cref="ToArray()"/> would return: true exactly where a non-zero byte is stored, false
+    /// elsewhere, whatever it held before.</param>
+    /// <returns>True when <paramref name="destination"/> was filled. False, with <paramref name="destination"/>
+    /// untouched, for an array that is not logical: where <see cref="ToArray()"/> returns null.</returns>
+    /// <remarks>
+    /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
+    /// array; it writes every element of <paramref name="destination"/>.</para>
+    /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the shape of
+    /// <paramref name="destination"/>. A call that throws leaves <paramref name="destination"/> untouched.</para>
+    /// </remarks>
+    /// <exception cref="ArgumentNullException"><paramref name="destination"/> is null.</exception>
+    /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
+    /// disposed.</exception>
+    /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
+    /// sparse, or the array is malformed; or
+    /// <paramref name="destination"/> does not have the array's numbers of rows and columns (the parameter name
+    /// is <c>destination</c>).</exception>
+    /// <exception cref="OutOfMemoryException">The export's working memory could not be allocated.</exception>
+    public bool CopyTo(bool[,] destination)
+    {
+        ArgumentNullException.ThrowIfNull(destination);
+        using ArrayLease target = Target();
+        return DenseExport.Into(target.Handle, destination, logical: true, real: true);
+    }
+
     /// <summary>Writes many elements in one pass: <c>values[n]</c> to the element at row <c>rows[n]</c>,
     /// column <c>columns[n]</c>, for every n.</summary>
     /// <typeparam name="T">The element type of the array's class: <see cref="double"/> (double),

@@ -150,7 +150,7 @@ public sealed class LifetimeTests : RuntimeTest
     }
 
     [Fact]
-    public void Batch_calls_after_the_wrapped_array_is_disposed_raise_object_disposed()
+    public void Batch_and_copy_calls_after_the_wrapped_array_is_disposed_raise_object_disposed()
     {
         QxArray array = ThreeByFour(QxClass.Double, complex: true);
         var util = new HVSparseMatrixUtil(array);
@@ -159,6 +159,7 @@ public sealed class LifetimeTests : RuntimeTest
         Assert.Throws<ObjectDisposedException>(() => util.SetElements([1], [1], [1.0]));
         Assert.Throws<ObjectDisposedException>(() => util.SetElements([1], [1], [1.0], [2.0]));
         Assert.Throws<ObjectDisposedException>(() => util.GetElements([1], [1], true));
+        Assert.Throws<ObjectDisposedException>(() => util.CopyTo(new double[3, 4]));
         Assert.Throws<ObjectDisposedException>(() => new HVSparseMatrixUtil(array));
         Assert.Throws<ArgumentNullException>(() => new HVSparseMatrixUtil((QxArray)null!));
     }

@@ -13,12 +13,13 @@
 #define HV_ITERATOR_STREAMING_STORES 1
 #endif
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace hv {
+
+// What a walk's destination holds before the walk writes it.
+enum class DestinationContents {
+    allZero, // every byte zero, as fresh memory or a new managed array
+    unknown,
+};
 
 // Walks every position of an M x N array in row-major order (row 0 column 0,
 // row 0 column 1, ...), yielding the stored value or zero. One cursor per
@@ -39,6 +40,7 @@ public:
         : m_rowAtOffset(rowAtOffset)
         , m_columnBegin(columnBegin)
         , m_cursors(nCols)
+        , m_numRows(nRows)
         , m_numColumns(nCols)
         , m_data(static_cast<const T*>(data))
         , m_streaming(std::uint64_t{nRows} * nCols * sizeof(T) >= kStreamingBytes)
@@ -81,11 +83,8 @@ public:
     // Stores the values from the current position to the end of its row at
     // out[0], out[1], ... and moves to the start of the next row: the same as
     // that many steps of *, then ++. Returns one past the last value stored.
-    // A walk of at least kStreamingBytes into memory already in use writes 4-
-    // and 8-byte values around the cache, since nothing of it would still be
-    // cached when it ends. Into pages not yet touched (new from the system,
-    // as checked once at the first row) it stores plainly: each page is
-    // zeroed into the cache when first written, and plain stores hit it there.
+    // A walk of at least kStreamingBytes writes 4- and 8-byte values around
+    // the cache, since nothing of it would still be cached when it ends.
     template <class Out, class Convert>
     Out* copyRestOfRow(Out* out, Convert convert) noexcept
     {
@@ -95,10 +94,6 @@ public:
         checkColumn(m_numColumns - 1);
 #if HV_ITERATOR_STREAMING_STORES
         if constexpr (std::is_trivially_copyable_v<Out> && (sizeof(Out) == 4 || sizeof(Out) == 8)) {
-            if (m_streaming && !m_destinationChecked) {
-                m_destinationChecked = true;
-                m_streaming = pageIsResident(out);
-            }
             if (m_streaming) {
                 out = streamRow(out, convert);
                 _mm_sfence();
@@ -107,6 +102,27 @@ public:
         }
 #endif
         return copyRow(out, convert);
+    }
+
+    // Stores the rest of the walk, from the current position to the end of
+    // row M - 1, at out[0], out[1], ...: the same result as that many steps
+    // of *, then ++, and leaves the iterator where those steps would. The
+    // whole rows are zeroed (unless contents is allZero) and then given only
+    // the values whose bit pattern is not zero: a column of the walk yields
+    // from its cursor on while its rows ascend below M. At 1 % stored the
+    // zero-fill and that scatter take a third of the time of the walk.
+    template <class Out, class Convert>
+    void copyRest(Out* out, DestinationContents contents, Convert convert) noexcept
+    {
+        if (m_numColumns == 0 || m_row >= m_numRows)
+            return;
+        if (m_column != 0)
+            out = copyRestOfRow(out, convert);
+        if (m_row == m_numRows)
+            return;
+        if (contents != DestinationContents::allZero)
+            std::memset(out, 0, std::size_t{m_numRows - m_row} * m_numColumns * sizeof(Out));
+        scatterRest(out, convert);
     }
 
     // Walks that write at least this many bytes use streaming stores.
@@ -169,6 +185,45 @@ private:
         return out;
     }
 
+    // The rows from m_row on into zeros, the caller having tested the bounds:
+    // each column's cursor is taken on while the walk would yield it. next is
+    // the first row of the column the walk has not passed; a cursor below it,
+    // or at or past M, is never yielded.
+    template <class Out, class Convert>
+    void scatterRest(Out* out, Convert& convert) noexcept
+    {
+        checkColumn(m_numColumns - 1);
+        const std::uint32_t first = m_row;
+        for (std::uint32_t k = 0; k < m_numColumns; ++k) {
+            Cursor& c = m_cursors[k];
+            std::uint32_t next = first;
+            while (c.row >= next && c.row < m_numRows) {
+                if (m_data != nullptr) {
+                    const Out value = convert(m_data[c.offset]);
+                    if (hasNonZeroBits(value))
+                        out[std::size_t{c.row - first} * m_numColumns + k] = value;
+                }
+                next = c.row + 1;
+                c = cursorAt(c.offset + 1, k);
+            }
+        }
+        m_row = m_numRows;
+        m_column = 0;
+    }
+
+    template <class Out>
+    static bool hasNonZeroBits(Out value) noexcept
+    {
+        using Bits = std::conditional_t<
+            sizeof(Out) == 1, std::uint8_t,
+            std::conditional_t<sizeof(Out) == 2, std::uint16_t,
+                               std::conditional_t<sizeof(Out) == 4, std::uint32_t, std::uint64_t>>>;
+        static_assert(sizeof(Bits) == sizeof(Out) && std::is_trivially_copyable_v<Out>);
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits != 0;
+    }
+
 #if HV_ITERATOR_STREAMING_STORES
     // The rest of the row with streaming stores, 16 bytes at a time from the
     // first address aligned for it; the caller has tested the bounds.
@@ -205,25 +260,6 @@ private:
         return out;
     }
 #endif
-
-    // Whether the page holding address is in memory; true where that cannot
-    // be known.
-    static bool pageIsResident(const void* address) noexcept
-    {
-#if defined(__linux__)
-        const long pageSize = ::sysconf(_SC_PAGESIZE);
-        if (pageSize <= 0)
-            return true;
-        const auto page = reinterpret_cast<std::uintptr_t>(address) & ~static_cast<std::uintptr_t>(pageSize - 1);
-        unsigned char resident = 1;
-        if (::mincore(reinterpret_cast<void*>(page), static_cast<std::size_t>(pageSize), &resident) != 0)
-            return true;
-        return (resident & 1) != 0;
-#else
-        static_cast<void>(address);
-        return true;
-#endif
-    }
 
 #if HV_ITERATOR_STREAMING_STORES
     template <class Bits, class Out>
@@ -273,10 +309,10 @@ private:
     std::vector<Cursor> m_cursors;
     std::uint32_t m_column = 0;
     std::uint32_t m_row = 0;
+    std::uint32_t m_numRows;
     std::uint32_t m_numColumns;
     const T* m_data;
     bool m_streaming;
-    bool m_destinationChecked = false;
 };
 
 } // namespace hv

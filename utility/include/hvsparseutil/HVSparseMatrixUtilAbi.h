@@ -78,14 +78,18 @@ enum {
     HVSMU_MALFORMED_ARRAY = 12        /* the target's compressed-column structure is broken; nothing was done */
 };
 
-/* Creates the caller's dense array of elementClass (a class code) with rows x
- * columns elements, row-major and contiguous, and sets *storage to its first
- * element (null when it has no element). Returns 0 on success; any other
- * value makes the export stop with HVSMU_DENSE_ARRAY_FAILED. rows and columns
+/* Creates (or hands out) the caller's dense array of elementClass (a class
+ * code) with rows x columns elements, row-major and contiguous, and sets
+ * *storage to its first element (null when it has no element). Sets *zeroed
+ * to 1 when every byte of the array is zero, as in a new managed array or
+ * fresh memory: the export then stores only the elements whose bit pattern is
+ * not zero; left at 0, the export zero-fills the array first. Either way the
+ * array ends up the same. Returns 0 on success; any other value makes the export
+ * stop with HVSMU_DENSE_ARRAY_FAILED, the array not written. rows and columns
  * are the array's dimensions as signed 32-bit numbers (negative above
  * 2^31 - 1: the allocator refuses them). Booleans are one byte, 0 or 1. */
 typedef int32_t (*hvsmu_dense_allocator)(void* context, int32_t elementClass, int32_t rows, int32_t columns,
-                                         void** storage);
+                                         void** storage, int32_t* zeroed);
 
 /* Get(indices, realComponent): *result is a new real 1-by-1 array, or null for
  * a class other than double, single, uint8, int16, int32 and int64. */

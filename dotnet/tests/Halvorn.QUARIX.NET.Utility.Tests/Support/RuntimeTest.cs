@@ -6,7 +6,11 @@ using Halvorn.QUARIX.NET.Runtime;
 namespace Halvorn.QUARIX.NET.Utility.Tests.Support;
 
 /// <summary>The public calls, for tables that run one check over each of them.</summary>
-public enum Call { GetReal, GetImaginary, GetWhole, SetReal, SetImaginary, SetWhole, ToArrayReal, ToArrayImaginary, ToArrayLogical }
+public enum Call
+{
+    GetReal, GetImaginary, GetWhole, SetReal, SetImaginary, SetWhole, ToArrayReal, ToArrayImaginary, ToArrayLogical,
+    CopyToReal, CopyToImaginary, CopyToLogical,
+}
 
 /// <summary>
 /// Base of every test: destroys the arrays the test made or adopted, then checks that the runtime holds
@@ -124,7 +128,8 @@ public abstract class RuntimeTest : IDisposable
             Assert.Equal(im.Value, kind.Values(result, false)![0]);
     }
 
-    /// <summary>Makes one public call; results are adopted and destroyed at the end of the test.</summary>
+    /// <summary>Makes one public call; results are adopted and destroyed at the end of the test. CopyTo goes
+    /// into a new 1-by-1 double (or bool) array.</summary>
     protected object? Invoke(HVSparseMatrixUtil util, Call call, int[] indices, IntPtr value)
     {
         IntPtr read;
@@ -139,6 +144,9 @@ public abstract class RuntimeTest : IDisposable
             case Call.ToArrayReal: return util.ToArray(true);
             case Call.ToArrayImaginary: return util.ToArray(false);
             case Call.ToArrayLogical: return util.ToArray();
+            case Call.CopyToReal: return util.CopyTo(new double[1, 1], true);
+            case Call.CopyToImaginary: return util.CopyTo(new double[1, 1], false);
+            case Call.CopyToLogical: return util.CopyTo(new bool[1, 1]);
             default: throw new ArgumentOutOfRangeException(nameof(call));
         }
         if (read != IntPtr.Zero)
