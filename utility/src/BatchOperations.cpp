@@ -191,7 +191,7 @@ bool getElements(qxArray_tag* target, const BatchIndices& indices, bool realComp
         if (!realComponent)
             return false;
         readValues<qxLOGICAL_CLASS, std::uint8_t>(target, indices, true, qxLOGICAL_CLASS, factory,
-                                                 [](Logical v) { return static_cast<std::uint8_t>(v != Logical{0}); });
+                                                 canonicalBoolean);
         return true;
     }
     return dispatchNumericClass<bool>(

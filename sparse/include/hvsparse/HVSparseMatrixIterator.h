@@ -8,10 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#define HV_ITERATOR_STREAMING_STORES 1
-#endif
+#include "StreamingStores.h"
 
 namespace hv {
 
@@ -92,11 +89,11 @@ public:
             return out;
         // One bounds test covers every cursor the row reads.
         checkColumn(m_numColumns - 1);
-#if HV_ITERATOR_STREAMING_STORES
+#if HV_STREAMING_STORES
         if constexpr (std::is_trivially_copyable_v<Out> && (sizeof(Out) == 4 || sizeof(Out) == 8)) {
             if (m_streaming) {
                 out = streamRow(out, convert);
-                _mm_sfence();
+                streaming::fence();
                 return out;
             }
         }
@@ -224,7 +221,7 @@ private:
         return bits != 0;
     }
 
-#if HV_ITERATOR_STREAMING_STORES
+#if HV_STREAMING_STORES
     // The rest of the row with streaming stores, 16 bytes at a time from the
     // first address aligned for it; the caller has tested the bounds.
     template <class Out, class Convert>
@@ -236,48 +233,22 @@ private:
         const std::uint32_t end = m_numColumns;
         std::uint32_t k = m_column;
         for (; k < end && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0; ++k, ++out)
-            streamStore(out, take(k, row, zero, convert));
-        // The 16 bytes are put together in a register: through memory, the
-        // narrower stores could not be forwarded to the wide load.
+            streaming::store(out, take(k, row, zero, convert));
         for (; end - k >= lanes; k += lanes, out += lanes) {
-            __m128i bits;
+            const Out a = take(k, row, zero, convert);
+            const Out b = take(k + 1, row, zero, convert);
             if constexpr (sizeof(Out) == 8) {
-                const long long a = bitsOf<long long>(take(k, row, zero, convert));
-                const long long b = bitsOf<long long>(take(k + 1, row, zero, convert));
-                bits = _mm_set_epi64x(b, a);
+                streaming::store16(out, a, b);
             } else {
-                const int a = bitsOf<int>(take(k, row, zero, convert));
-                const int b = bitsOf<int>(take(k + 1, row, zero, convert));
-                const int c = bitsOf<int>(take(k + 2, row, zero, convert));
-                const int d = bitsOf<int>(take(k + 3, row, zero, convert));
-                bits = _mm_set_epi32(d, c, b, a);
+                const Out c = take(k + 2, row, zero, convert);
+                const Out d = take(k + 3, row, zero, convert);
+                streaming::store16(out, a, b, c, d);
             }
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out), bits);
         }
         for (; k < end; ++k, ++out)
-            streamStore(out, take(k, row, zero, convert));
+            streaming::store(out, take(k, row, zero, convert));
         nextRow();
         return out;
-    }
-#endif
-
-#if HV_ITERATOR_STREAMING_STORES
-    template <class Bits, class Out>
-    static Bits bitsOf(Out value) noexcept
-    {
-        static_assert(sizeof(Bits) == sizeof(Out));
-        Bits bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    }
-
-    template <class Out>
-    static void streamStore(Out* at, Out value) noexcept
-    {
-        if constexpr (sizeof(Out) == 8)
-            _mm_stream_si64(reinterpret_cast<long long*>(at), bitsOf<long long>(value));
-        else
-            _mm_stream_si32(reinterpret_cast<int*>(at), bitsOf<int>(value));
     }
 #endif
 

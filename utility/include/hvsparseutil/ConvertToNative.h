@@ -50,7 +50,7 @@ inline void ConvertLogicalToNative(qxArray_tag* pQXArray, DenseArrayFactory& fac
     const DenseStorage storage = factory.create(qxLOGICAL_CLASS, static_cast<std::int32_t>(view.numRows()),
                                                 static_cast<std::int32_t>(view.numColumns()));
     it.copyRest(static_cast<std::uint8_t*>(storage.data), storage.contents,
-                [](Logical v) { return static_cast<std::uint8_t>(v != Logical{0}); });
+                canonicalBoolean);
 }
 
 } // namespace hv
