@@ -51,12 +51,6 @@ private:
     std::vector<std::uint64_t> m_keys;
 };
 
-enum class BatchOutcome {
-    Written,
-    OutOfMemory,   // a buffer could not be allocated; the array is unchanged
-    CapacityLimit, // the new element count exceeds the largest capacity; the array is unchanged
-};
-
 // Writes a batch through a view with the result of calling set for each
 // position in order: the last write to a position wins, every write stores
 // (zeros too), a new element is zero in a part not written, writing
@@ -89,57 +83,33 @@ enum class BatchOutcome {
 template <class Growth>
 class BatchMerge {
 public:
-    static BatchOutcome write(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const void* realValues,
+    static WriteFailure write(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const void* realValues,
                               const void* imagValues)
     {
         view.requireColumnStartsAscend();
         view.requireRowsAscend();
         if (positions.m_keys.empty())
-            return BatchOutcome::Written;
-        const auto source = view.buffers();
-        const Located located = sortAndLocate(std::move(positions.m_keys), view.numRows(), view.numColumns(), source);
-
+            return WriteFailure::None;
+        const Located located = sortAndLocate(std::move(positions.m_keys), view.numRows(), view.numColumns(),
+                                              Locator(view.rowIndices(), view.columnStarts()));
         const std::uint32_t count = view.numNonZeros();
-        if (count + located.inserts > std::numeric_limits<std::uint32_t>::max())
-            return BatchOutcome::CapacityLimit;
-        const auto newCount = static_cast<std::uint32_t>(count + located.inserts);
-        const std::uint32_t capacity = view.grantedCapacity(newCount);
-        if (capacity < newCount)
-            return BatchOutcome::CapacityLimit;
-
-        const bool grow = capacity != view.capacity();
-        const bool createImag = imagValues != nullptr && source.imag == nullptr;
-        NewBlocks blocks;
-        if (!blocks.allocate(capacity, source.elementSize, grow, source.imag != nullptr, createImag))
-            return BatchOutcome::OutOfMemory;
-
-        // Nothing below fails.
-        Buffers target = source;
-        if (grow) {
-            target.rows = static_cast<std::uint32_t*>(blocks.rows);
-            target.real = blocks.real;
-        }
-        if (blocks.imag != nullptr)
-            target.imag = blocks.imag;
-
+        const bool createImag = imagValues != nullptr && !view.isComplex();
         const Values values{realValues, imagValues};
         const std::uint32_t n = view.numColumns();
-        switch (source.elementSize) {
-        case 1: Merge<1>{source, target, 1}.run(located, count, values, n); break;
-        case 2: Merge<2>{source, target, 2}.run(located, count, values, n); break;
-        case 4: Merge<4>{source, target, 4}.run(located, count, values, n); break;
-        case 8: Merge<8>{source, target, 8}.run(located, count, values, n); break;
-        default: Merge<0>{source, target, source.elementSize}.run(located, count, values, n);
-        }
-
-        blocks.release();
-        view.replaceBuffers(capacity, target.rows, target.real, target.imag, newCount);
-        return BatchOutcome::Written;
+        const std::uint32_t size = view.elementSize();
+        return view.rebuild(count + located.inserts, createImag,
+                            [&](const BufferSet& from, const BufferSet& to, std::uint32_t* columnStarts) noexcept {
+                                switch (size) {
+                                case 1: Merge<1>{from, to, columnStarts, 1}.run(located, count, values, n); break;
+                                case 2: Merge<2>{from, to, columnStarts, 2}.run(located, count, values, n); break;
+                                case 4: Merge<4>{from, to, columnStarts, 4}.run(located, count, values, n); break;
+                                case 8: Merge<8>{from, to, columnStarts, 8}.run(located, count, values, n); break;
+                                default: Merge<0>{from, to, columnStarts, size}.run(located, count, values, n);
+                                }
+                            });
     }
 
 private:
-    using Buffers = typename HVSparseMatrixImpl<Growth>::Buffers;
-
     // Where a kept write goes: the offset at which findElement places its
     // position among the stored elements (high half), its source index and
     // whether the position is stored (low half).
@@ -183,8 +153,8 @@ private:
     // more than a walk of it.
     class Locator {
     public:
-        explicit Locator(const Buffers& buffers) noexcept
-            : m_rows(buffers.rows), m_columnStarts(buffers.columnStarts), m_from(m_rows + m_columnStarts[0])
+        Locator(const std::uint32_t* rows, const std::uint32_t* columnStarts) noexcept
+            : m_rows(rows), m_columnStarts(columnStarts), m_from(m_rows + m_columnStarts[0])
         {
         }
 
@@ -240,14 +210,14 @@ private:
     };
 
     static Located sortAndLocate(std::vector<std::uint64_t> keys, std::uint32_t numRows, std::uint32_t numColumns,
-                                 const Buffers& buffers)
+                                 Locator locator)
     {
         const auto rowBits = static_cast<unsigned>(std::bit_width(numRows - 1));
         const auto columnBits = static_cast<unsigned>(std::bit_width(numColumns - 1));
         const auto sourceBits = static_cast<unsigned>(std::bit_width(keys.size() - 1));
         if (rowBits + columnBits + sourceBits <= 64)
-            return sortPacked(std::move(keys), rowBits, columnBits, sourceBits, buffers);
-        return sortWide(std::move(keys), rowBits, columnBits, buffers);
+            return sortPacked(std::move(keys), rowBits, columnBits, sourceBits, locator);
+        return sortWide(std::move(keys), rowBits, columnBits, locator);
     }
 
     // Adds the count of each digit of each pass to starts, in one read of
@@ -298,7 +268,7 @@ private:
     // stable and the words are made in source order, so that the writes to
     // a position stay in order.
     static Located sortPacked(std::vector<std::uint64_t> keys, unsigned rowBits, unsigned columnBits,
-                              unsigned sourceBits, const Buffers& buffers)
+                              unsigned sourceBits, Locator locator)
     {
         const std::size_t k = keys.size();
         const auto compact = [rowBits](std::uint64_t key) noexcept {
@@ -341,7 +311,6 @@ private:
 
         // The positions are kept in place of the sorted words (n <= i), the
         // places in the other buffer.
-        Locator locator(buffers);
         const std::uint64_t rowMask = (std::uint64_t{1} << rowBits) - 1;
         const std::uint64_t sourceMask = (std::uint64_t{1} << sourceBits) - 1;
         std::size_t n = 0;
@@ -370,7 +339,7 @@ private:
     // Sorts 16-byte entries (key, source index), rows first, then columns,
     // each in as few passes as its width needs.
     static Located sortWide(std::vector<std::uint64_t> keys, unsigned rowBits, unsigned columnBits,
-                            const Buffers& buffers)
+                            Locator locator)
     {
         const std::size_t k = keys.size();
         const auto entries = std::make_unique_for_overwrite<Entry[]>(k);
@@ -384,7 +353,6 @@ private:
 
         Located out;
         out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
-        Locator locator(buffers);
         std::size_t n = 0;
         for (std::size_t i = 0; i < k; ++i) {
             const std::uint64_t key = sorted[i].key;
@@ -424,50 +392,13 @@ private:
         }
     }
 
-    // Buffers of a merge that needs them, freed unless released.
-    struct NewBlocks {
-        void* real = nullptr;
-        void* imag = nullptr;
-        void* rows = nullptr;
-
-        NewBlocks() = default;
-        NewBlocks(const NewBlocks&) = delete;
-        NewBlocks& operator=(const NewBlocks&) = delete;
-        ~NewBlocks()
-        {
-            for (void* block : {real, imag, rows})
-                if (block != nullptr)
-                    qxFree_proxy(block);
-        }
-
-        // Growth: real, imaginary (when the array has one) and row buffers
-        // of the capacity; a new imaginary buffer is zero-filled.
-        bool allocate(std::uint32_t capacity, std::uint32_t elementSize, bool grow, bool hasImag, bool createImag)
-        {
-            const auto valueBytes = byteCount(capacity, elementSize);
-            const auto rowBytes = byteCount(capacity, sizeof(std::uint32_t));
-            if (!valueBytes || !rowBytes)
-                return false;
-            if (grow && (real = qxRealloc_proxy(nullptr, *valueBytes)) == nullptr)
-                return false;
-            if (grow && hasImag && (imag = qxRealloc_proxy(nullptr, *valueBytes)) == nullptr)
-                return false;
-            if (createImag && (imag = qxCalloc_proxy(capacity, elementSize)) == nullptr)
-                return false;
-            if (grow && (rows = qxRealloc_proxy(nullptr, *rowBytes)) == nullptr)
-                return false;
-            return true;
-        }
-
-        void release() noexcept { real = imag = rows = nullptr; }
-    };
-
     // The merge of the elements from the buffers from into the buffers to,
     // for values of Width bytes (0: of width bytes, known only at run time).
     template <std::size_t Width>
     struct Merge {
-        Buffers from;
-        Buffers to;
+        const BufferSet& from;
+        const BufferSet& to;
+        std::uint32_t* columnStarts; // [N + 1], raised in place
         std::size_t width;
 
         // From the last kept write down: moves the stored elements up past
@@ -480,7 +411,6 @@ private:
         {
             std::uint32_t end = count;
             auto ahead = static_cast<std::uint32_t>(located.inserts);
-            std::uint32_t* columnStarts = from.columnStarts;
             std::uint32_t raisedFrom = numColumns; // the starts of the columns from this one on are raised
             const bool newImag = to.imag != nullptr && from.imag == nullptr;
             for (std::size_t n = located.count; n-- > 0;) {
@@ -577,7 +507,7 @@ private:
 
 // Writes a batch through the view; see BatchMerge.
 template <class Growth>
-BatchOutcome writeBatch(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const void* realValues,
+WriteFailure writeBatch(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const void* realValues,
                         const void* imagValues)
 {
     return BatchMerge<Growth>::write(view, std::move(positions), realValues, imagValues);
