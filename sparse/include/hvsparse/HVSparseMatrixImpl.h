@@ -18,6 +18,22 @@
 
 namespace hv {
 
+// Where a row belongs among the strictly ascending rows [first, last):
+// lower is the first not below row; stored says whether it holds row.
+struct RowBound {
+    const std::uint32_t* lower;
+    bool stored;
+};
+
+// The search of a row within a column, shared by findElement and the
+// batch's locator. O(log(last - first)).
+[[gnu::always_inline]] inline RowBound lowerRow(const std::uint32_t* first, const std::uint32_t* last,
+                                                std::uint32_t row) noexcept
+{
+    const std::uint32_t* lower = std::lower_bound(first, last, row);
+    return {lower, lower != last && *lower == row};
+}
+
 // A view bound to one sparse array for the length of one operation.
 //
 // Layout of the bound array (N = m_numColumns, nnz = m_numNonZeros,
@@ -180,12 +196,11 @@ public:
             detail::throwMalformedColumn(j, start, end, m_numNonZeros);
         const std::uint32_t* first = m_storage.rows + start;
         const std::uint32_t* last = m_storage.rows + end;
-        const std::uint32_t* lowerRow = std::lower_bound(first, last, i);
+        const RowBound bound = lowerRow(first, last, i);
         // Rows are unique within a column: the upper bound is one past lower
         // exactly when lower holds row i.
-        const auto lower = static_cast<std::uint32_t>(lowerRow - m_storage.rows);
-        const bool found = lowerRow != last && *lowerRow == i;
-        return {lower, found ? lower + 1 : lower};
+        const auto lower = static_cast<std::uint32_t>(bound.lower - m_storage.rows);
+        return {lower, bound.stored ? lower + 1 : lower};
     }
 
     // Address of the stored real (or imaginary) value at (i, j), or null when
