@@ -85,8 +85,8 @@ private:
     // for values of Width bytes (0: of width bytes, known only at run time).
     template <std::size_t Width>
     struct Merge {
-        const BufferSet& from;
-        const BufferSet& to;
+        BufferSet from; // copies: stores through the value buffers cannot alias them
+        BufferSet to;
         std::uint32_t* columnStarts; // [N + 1], raised in place
         std::size_t width;
 
