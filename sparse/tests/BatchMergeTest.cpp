@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <hvsparse/BatchMerge.h>
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvsparse/HVSparseMatrixImpl.h>
 #include <hvtesting/ArraySnapshot.h>
 #include <hvtesting/RuntimeTrace.h>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <hvsparse/ByteCount.h>
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvsparse/HVSparseMatrix.h>
 #include <hvtesting/RuntimeTrace.h>
 #include <hvtesting/SparseArrayBuilder.h>
