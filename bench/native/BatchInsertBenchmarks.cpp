@@ -24,7 +24,7 @@
 #include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
 
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvsparseutil/BatchOperations.h>
 
 #include "Inputs.h"

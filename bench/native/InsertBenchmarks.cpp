@@ -16,7 +16,7 @@
 #include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
 
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvsparseutil/UtilityOperations.h>
 
 #include "Inputs.h"

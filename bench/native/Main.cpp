@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     hvbench::registerReadBenchmarks(sizes);
     hvbench::registerInsertBenchmarks(sizes);
     hvbench::registerBatchInsertBenchmarks(sizes);
+    hvbench::registerBatchSortBenchmarks(sizes);
     hvbench::registerExportBenchmarks(sizes);
 
     benchmark::Initialize(&count, args.data());

@@ -13,6 +13,7 @@ void registerReadBenchmarks(const Sizes& sizes);
 void registerInsertBenchmarks(const Sizes& sizes);
 void registerExportBenchmarks(const Sizes& sizes);
 void registerBatchInsertBenchmarks(const Sizes& sizes);
+void registerBatchSortBenchmarks(const Sizes& sizes);
 
 // Capacities, reallocations and validity of one insertion run through the project.
 std::map<std::string, std::string> insertFacts(const Sizes& sizes);

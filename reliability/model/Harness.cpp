@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvtesting/SparseArrayBuilder.h>
 #include <qclqcrrt79/qxRuntimeTools.h>
 

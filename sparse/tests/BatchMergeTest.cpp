@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <hvsparse/BatchMerge.h>
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvsparse/HVSparseMatrixImpl.h>
 #include <hvtesting/ArraySnapshot.h>
 #include <hvtesting/RuntimeTrace.h>
@@ -80,7 +80,7 @@ protected:
         return keep(makeSparse<double>(m, n, qxDOUBLE_CLASS, complex, elements, capacity));
     }
 
-    static hv::BatchOutcome merge(qxArray_tag* array, const Batch& batch, Parts parts)
+    static hv::WriteFailure merge(qxArray_tag* array, const Batch& batch, Parts parts)
     {
         View view(array);
         return hv::writeBatch(view, batch.positions(), parts == Parts::Imag ? nullptr : batch.real.data(),
@@ -93,10 +93,10 @@ protected:
         View view(array);
         for (std::size_t n = 0; n < batch.rows.size(); ++n) {
             if (parts != Parts::Imag) {
-                ASSERT_TRUE(view.set(batch.rows[n], batch.columns[n], &batch.real[n], true));
+                ASSERT_EQ(view.set(batch.rows[n], batch.columns[n], &batch.real[n], true), hv::WriteFailure::None);
             }
             if (parts != Parts::Real) {
-                ASSERT_TRUE(view.set(batch.rows[n], batch.columns[n], &batch.imag[n], false));
+                ASSERT_EQ(view.set(batch.rows[n], batch.columns[n], &batch.imag[n], false), hv::WriteFailure::None);
             }
         }
     }
@@ -163,7 +163,7 @@ TEST_P(BatchMergeEquivalence, GivesTheArrayOfTheSingleWritesInOrder)
                          std::to_string(static_cast<int>(parts)));
             qxArray_tag* merged = array(c.rows, c.columns, complex, initial, c.capacity);
             qxArray_tag* single = array(c.rows, c.columns, complex, initial, c.capacity);
-            ASSERT_EQ(merge(merged, batch, parts), hv::BatchOutcome::Written);
+            ASSERT_EQ(merge(merged, batch, parts), hv::WriteFailure::None);
             writeOneByOne(single, batch, parts);
             EXPECT_EQ(outcomeOf(merged), outcomeOf(single));
         }
@@ -237,7 +237,7 @@ TEST_P(BatchMergeTall, GivesTheArrayOfTheSingleWritesInOrder)
 
     qxArray_tag* merged = array(c.rows, c.columns, true, initial, 64);
     qxArray_tag* single = array(c.rows, c.columns, true, initial, 64);
-    ASSERT_EQ(merge(merged, batch, Parts::Both), hv::BatchOutcome::Written);
+    ASSERT_EQ(merge(merged, batch, Parts::Both), hv::WriteFailure::None);
     writeOneByOne(single, batch, Parts::Both);
     EXPECT_EQ(outcomeOf(merged), outcomeOf(single));
 }
@@ -254,7 +254,7 @@ TEST_F(BatchMerge, SpareRoomMergesInPlaceWithoutAnyRuntimeCall)
     const Batch batch{{3, 1, 0, 3}, {0, 0, 2, 0}, {5, 6, 7, 8}, {}};
     View view(a);
     hvtesting::TraceScope trace;
-    ASSERT_EQ(hv::writeBatch(view, batch.positions(), batch.real.data(), nullptr), hv::BatchOutcome::Written);
+    ASSERT_EQ(hv::writeBatch(view, batch.positions(), batch.real.data(), nullptr), hv::WriteFailure::None);
     view.commitChanges();
     EXPECT_TRUE(trace.calls().empty());
     trace.stop();
@@ -272,7 +272,7 @@ TEST_F(BatchMerge, ImaginaryPartsIntoARealArrayWithRoomOnlyCreateTheImaginaryBuf
     const Batch batch{{3, 1}, {0, 0}, {}, {5, 6}};
     View view(a);
     hvtesting::TraceScope trace;
-    ASSERT_EQ(hv::writeBatch(view, batch.positions(), nullptr, batch.imag.data()), hv::BatchOutcome::Written);
+    ASSERT_EQ(hv::writeBatch(view, batch.positions(), nullptr, batch.imag.data()), hv::WriteFailure::None);
     view.commitChanges();
     trace.stop();
     EXPECT_EQ(trace.calls(), (Strings{"qxCalloc_proxy", "qxSetImagData_proxy"}));
@@ -296,7 +296,7 @@ TEST_F(BatchMerge, GrowthFillsNewBuffersAndPublishesThemInOrder)
     }
     qxSetMovingRealloc(true);
     hvtesting::TraceScope trace;
-    ASSERT_EQ(merge(a, batch, Parts::Both), hv::BatchOutcome::Written);
+    ASSERT_EQ(merge(a, batch, Parts::Both), hv::WriteFailure::None);
     trace.stop();
     EXPECT_EQ(trace.calls(), (Strings{"qxGetM_proxy", "qxGetN_proxy", "qxGetIr_730_proxy", "qxGetJc_730_proxy",
                                       "qxGetData_proxy", "qxIsComplex_proxy", "qxGetImagData_proxy",
@@ -335,7 +335,7 @@ TEST_P(BatchMergeFailure, LeavesTheArrayExactlyAsItWas)
     {
         qxArray_tag* clean = array(4, 3, c.complex, initial, c.capacity);
         qxResetAllocationPointCount();
-        ASSERT_EQ(merge(clean, batch, c.parts), hv::BatchOutcome::Written);
+        ASSERT_EQ(merge(clean, batch, c.parts), hv::WriteFailure::None);
         EXPECT_EQ(qxAllocationPointCount(), c.points);
     }
     for (std::uint64_t point = 0; point < c.points; ++point) {
@@ -343,7 +343,7 @@ TEST_P(BatchMergeFailure, LeavesTheArrayExactlyAsItWas)
         const ArraySnapshot before = ArraySnapshot::of(a);
         qxSetMovingRealloc(true);
         qxFailAllocation(static_cast<std::int64_t>(point));
-        EXPECT_EQ(merge(a, batch, c.parts), hv::BatchOutcome::OutOfMemory) << point;
+        EXPECT_EQ(merge(a, batch, c.parts), hv::WriteFailure::OutOfMemory) << point;
         qxFailAllocation(-1);
         EXPECT_EQ(ArraySnapshot::of(a), before) << point;
     }

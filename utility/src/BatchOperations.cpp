@@ -96,7 +96,7 @@ template <qxClassID C>
 void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t count, const void* realValues,
                 const void* imagValues)
 {
-    BatchOutcome outcome = BatchOutcome::Written;
+    WriteFailure failure = WriteFailure::None;
     std::uint32_t limit = 0;
     {
         HVSparseMatrix<ElementOf<C>> view(target);
@@ -108,17 +108,17 @@ void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t 
             const Position p = positionWithin(indices, n, numRows, numColumns);
             positions.add(p.row, p.column);
         }
-        outcome = writeBatch(view, std::move(positions), realValues, imagValues);
+        failure = writeBatch(view, std::move(positions), realValues, imagValues);
         limit = view.capacityLimit();
     }
     const std::string batch = "The batch of " + std::to_string(count) + " element(s) could not be written: ";
-    switch (outcome) {
-    case BatchOutcome::Written:
+    switch (failure) {
+    case WriteFailure::None:
         return;
-    case BatchOutcome::CapacityLimit:
+    case WriteFailure::CapacityLimit:
         throw AllocationFailure(batch + "the array would exceed its largest capacity of " + std::to_string(limit) +
                                 " elements. The array is unchanged.");
-    case BatchOutcome::OutOfMemory:
+    case WriteFailure::OutOfMemory:
         throw AllocationFailure(batch + "the runtime could not allocate memory. The array is unchanged.");
     }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/UtilityOperations.h>
 #include <hvtesting/ArraySnapshot.h>

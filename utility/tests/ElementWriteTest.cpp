@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hvsparse/CompressedColumnCheck.h>
+#include <hvtesting/CompressedColumnCheck.h>
 #include <hvsparseutil/UtilityError.h>
 #include <hvsparseutil/UtilityOperations.h>
 

@@ -28,7 +28,7 @@ public:
         return address == nullptr ? T{} : *static_cast<const T*>(address);
     }
 
-    bool set(std::uint32_t i, std::uint32_t j, T value, bool real) { return Base::set(i, j, &value, real); }
+    WriteFailure set(std::uint32_t i, std::uint32_t j, T value, bool real) { return Base::set(i, j, &value, real); }
 
     Iterator realBegin() const { return Base::template realBegin<Iterator>(); }
     Iterator imagBegin() const { return Base::template imagBegin<Iterator>(); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <qclqcrrt79/qxArray.h>
@@ -13,30 +14,50 @@
 #include "ByteCount.h"
 #include "ExpLinPercentGrowth.h"
 #include "MalformedArray.h"
+#include "StorageBuffers.h"
 
 namespace hv {
 
+// Where a row belongs among the strictly ascending rows [first, last):
+// lower is the first not below row; stored says whether it holds row.
+struct RowBound {
+    const std::uint32_t* lower;
+    bool stored;
+};
+
+// The search of a row within a column, shared by findElement and the
+// batch's locator. O(log(last - first)).
+[[gnu::always_inline]] inline RowBound lowerRow(const std::uint32_t* first, const std::uint32_t* last,
+                                                std::uint32_t row) noexcept
+{
+    const std::uint32_t* lower = std::lower_bound(first, last, row);
+    return {lower, lower != last && *lower == row};
+}
+
 // A view bound to one sparse array for the length of one operation.
 //
-// Layout of the bound array (N = m_numColumns, nnz = m_numNonZeros):
-//   m_columnBegin   [N + 1]  non-decreasing, m_columnBegin[0] = 0,
-//                            m_columnBegin[N] = nnz <= m_nzmax
-//   m_rowAtOffset   [m_nzmax] rows < m_numRows, strictly ascending within a column
-//   m_realData      [m_nzmax] values of m_elementSize bytes, parallel to the rows
-//   m_imagData      [m_nzmax] the same, or null for a real array
+// Layout of the bound array (N = m_numColumns, nnz = m_numNonZeros,
+// S = m_storage, the working BufferSet):
+//   m_columnBegin   [N + 1]       non-decreasing, m_columnBegin[0] = 0,
+//                                 m_columnBegin[N] = nnz <= S.capacity
+//   S.rows          [S.capacity]  rows < m_numRows, strictly ascending within a column
+//   S.real          [S.capacity]  values of m_elementSize bytes, parallel to the rows
+//   S.imag          [S.capacity]  the same, or null for a real array
 //
 // Binding reads the array's dimensions, capacity and buffer addresses once;
 // the view then works on those cached values and makes no runtime call for a
 // lookup. The array comes from outside: binding checks in O(1) that the
-// column-start buffer is present, m_columnBegin[0] = 0, nnz <= m_nzmax and,
+// column-start buffer is present, m_columnBegin[0] = 0, nnz <= S.capacity and,
 // when nnz > 0, that the row-index and real buffers are present (with nnz = 0
 // a missing one makes the capacity 0, so that growth allocates afresh);
 // findElement checks the column it searches; requireColumnStartsAscend and
 // requireRowsAscend check the rest, for operations that pass over every
 // column anyway. Each raises MalformedArray before anything is written.
-// Growth replaces the row-index and value buffers; the view publishes the
-// replaced ones, and the capacity, when it is destroyed (commitChanges).
-// The column starts are edited in the array's own buffer at once.
+// Growth replaces the row-index and value buffers, in one of two ways:
+// reserve grows them in place, rebuild fills fresh ones and installs them
+// all at once. The view publishes the replaced ones, and the capacity, when
+// it is destroyed (commitChanges). The column starts are edited in the
+// array's own buffer at once. A failed write reports why as a WriteFailure.
 //
 // Between a growth that moved a buffer and the publish, the array's record
 // names released buffers: nothing may read the array through the runtime then.
@@ -76,10 +97,10 @@ public:
         m_array = nullptr;
         m_numRows = qxGetM_proxy(qx);
         m_numColumns = qxGetN_proxy(qx);
-        m_rowAtOffset = qxGetIr_730_proxy(qx);
+        m_storage.rows = qxGetIr_730_proxy(qx);
         m_columnBegin = qxGetJc_730_proxy(qx);
-        m_realData = qxGetData_proxy(qx);
-        m_imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
+        m_storage.real = qxGetData_proxy(qx);
+        m_storage.imag = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
         m_elementSize = qxGetElementSize_proxy(qx);
         const std::uint32_t recordedNzmax = qxGetNzmax_730_proxy(qx);
         if (m_columnBegin == nullptr) [[unlikely]]
@@ -87,15 +108,12 @@ public:
         m_columnEnd = m_columnBegin + 1;
         // Without a row-index or real buffer the capacity is 0: nothing may
         // be stored, and growth allocates afresh.
-        const bool missingBuffer = (m_rowAtOffset == nullptr) | (m_realData == nullptr);
-        m_nzmax = missingBuffer ? 0 : recordedNzmax;
+        const bool missingBuffer = (m_storage.rows == nullptr) | (m_storage.real == nullptr);
+        m_storage.capacity = missingBuffer ? 0 : recordedNzmax;
         m_numNonZeros = m_columnBegin[m_numColumns];
-        m_committedNzmax = m_nzmax;
-        m_committedRowAtOffset = m_rowAtOffset;
-        m_committedRealData = m_realData;
-        m_committedImagData = m_imagData;
-        if ((m_columnBegin[0] != 0) | (m_numNonZeros > m_nzmax)) [[unlikely]]
-            throwMalformedBinding(m_columnBegin[0], m_numNonZeros, recordedNzmax, m_rowAtOffset == nullptr);
+        m_published = m_storage;
+        if ((m_columnBegin[0] != 0) | (m_numNonZeros > m_storage.capacity)) [[unlikely]]
+            throwMalformedBinding(m_columnBegin[0], m_numNonZeros, recordedNzmax, m_storage.rows == nullptr);
         m_array = qx;
     }
 
@@ -103,24 +121,8 @@ public:
     // part, imaginary part. A second call straight after does nothing.
     void commitChanges() noexcept
     {
-        if (m_array == nullptr)
-            return;
-        if (m_nzmax != m_committedNzmax) {
-            qxSetNzmax_730_proxy(m_array, m_nzmax);
-            m_committedNzmax = m_nzmax;
-        }
-        if (m_rowAtOffset != m_committedRowAtOffset) {
-            qxSetIr_730_proxy(m_array, m_rowAtOffset);
-            m_committedRowAtOffset = m_rowAtOffset;
-        }
-        if (m_realData != m_committedRealData) {
-            qxSetData_proxy(m_array, m_realData);
-            m_committedRealData = m_realData;
-        }
-        if (m_imagData != m_committedImagData) {
-            qxSetImagData_proxy(m_array, m_imagData);
-            m_committedImagData = m_imagData;
-        }
+        if (m_array != nullptr)
+            m_storage.publish(m_array, m_published);
     }
 
     // Publishes, then destroys the bound array. Unbound: does nothing.
@@ -136,8 +138,15 @@ public:
     std::uint32_t numRows() const noexcept { return m_numRows; }
     std::uint32_t numColumns() const noexcept { return m_numColumns; }
     std::uint32_t numNonZeros() const noexcept { return m_numNonZeros; }
-    std::uint32_t capacity() const noexcept { return m_nzmax; }
-    bool isComplex() const noexcept { return m_imagData != nullptr; }
+    std::uint32_t capacity() const noexcept { return m_storage.capacity; }
+    bool isComplex() const noexcept { return m_storage.imag != nullptr; }
+    std::uint32_t elementSize() const noexcept { return m_elementSize; }
+
+    // Read-only structure, for searches that bypass findElement: the column
+    // starts [N + 1] and the row indices [capacity]. Valid until the next
+    // insertion.
+    const std::uint32_t* columnStarts() const noexcept { return m_columnBegin; }
+    const std::uint32_t* rowIndices() const noexcept { return m_storage.rows; }
 
     // Throws MalformedArray unless m_columnBegin[k] <= m_columnBegin[k + 1]
     // for every column k; with the binding checks, every column then lies
@@ -158,10 +167,10 @@ public:
             const std::uint32_t start = m_columnBegin[k];
             const std::uint32_t end = m_columnBegin[k + 1];
             for (std::uint32_t p = start; p < end; ++p) {
-                const std::uint32_t row = m_rowAtOffset[p];
-                const bool ascends = p == start || row > m_rowAtOffset[p - 1];
+                const std::uint32_t row = m_storage.rows[p];
+                const bool ascends = p == start || row > m_storage.rows[p - 1];
                 if (row >= m_numRows || !ascends) [[unlikely]]
-                    detail::throwMalformedRow(k, p, row, m_numRows, p == start ? 0 : m_rowAtOffset[p - 1]);
+                    detail::throwMalformedRow(k, p, row, m_numRows, p == start ? 0 : m_storage.rows[p - 1]);
             }
         }
     }
@@ -185,14 +194,13 @@ public:
         const std::uint32_t end = m_columnEnd[j];
         if (start > end || end > m_numNonZeros) [[unlikely]]
             detail::throwMalformedColumn(j, start, end, m_numNonZeros);
-        const std::uint32_t* first = m_rowAtOffset + start;
-        const std::uint32_t* last = m_rowAtOffset + end;
-        const std::uint32_t* lowerRow = std::lower_bound(first, last, i);
+        const std::uint32_t* first = m_storage.rows + start;
+        const std::uint32_t* last = m_storage.rows + end;
+        const RowBound bound = lowerRow(first, last, i);
         // Rows are unique within a column: the upper bound is one past lower
         // exactly when lower holds row i.
-        const auto lower = static_cast<std::uint32_t>(lowerRow - m_rowAtOffset);
-        const bool found = lowerRow != last && *lowerRow == i;
-        return {lower, found ? lower + 1 : lower};
+        const auto lower = static_cast<std::uint32_t>(bound.lower - m_storage.rows);
+        return {lower, bound.stored ? lower + 1 : lower};
     }
 
     // Address of the stored real (or imaginary) value at (i, j), or null when
@@ -200,89 +208,75 @@ public:
     // until the next insertion.
     void* get(std::uint32_t i, std::uint32_t j, bool real) const
     {
-        if (!real && m_imagData == nullptr)
+        if (!real && m_storage.imag == nullptr)
             return nullptr;
         const auto [lower, upper] = findElement(i, j);
         if (lower == upper)
             return nullptr;
-        return valueAt(real ? m_realData : m_imagData, lower);
+        return valueAt(real ? m_storage.real : m_storage.imag, lower);
     }
 
     // Writes m_elementSize bytes from value as the real (or imaginary) part of
     // (i, j), inserting the element when it is not stored. Writing the
     // imaginary part into a real array first creates its zero-filled
-    // imaginary buffer. False when a buffer could not be grown or created;
-    // then no element has moved and nothing is lost.
-    bool set(std::uint32_t i, std::uint32_t j, const void* value, bool real)
+    // imaginary buffer. On failure (OutOfMemory when a buffer could not be
+    // grown or created, CapacityLimit when an insertion finds the array at
+    // its largest capacity) no element has moved and nothing is lost.
+    WriteFailure set(std::uint32_t i, std::uint32_t j, const void* value, bool real)
     {
         const auto [first, second] = findElement(i, j);
         if (first == second)
             return insert(first, i, j, value, real);
-        if (!real && m_imagData == nullptr && !createImagData())
-            return false;
-        std::memcpy(valueAt(real ? m_realData : m_imagData, first), value, m_elementSize);
-        return true;
+        if (!real && m_storage.imag == nullptr)
+            if (const WriteFailure failure = m_storage.createImag(m_elementSize); failure != WriteFailure::None)
+                return failure;
+        std::memcpy(valueAt(real ? m_storage.real : m_storage.imag, first), value, m_elementSize);
+        return WriteFailure::None;
     }
 
     // Inserts element (i, j) at offset, where findElement(i, j) reports it
-    // missing. The part not written is zero.
-    bool insert(std::uint32_t offset, std::uint32_t i, std::uint32_t j, const void* value, bool real)
+    // missing. The part not written is zero. Fails as set does.
+    WriteFailure insert(std::uint32_t offset, std::uint32_t i, std::uint32_t j, const void* value, bool real)
     {
         const std::uint32_t n = m_numNonZeros;
-        if (n == std::numeric_limits<std::uint32_t>::max() || !reserve(n + 1))
-            return false;
-        if (!real && m_imagData == nullptr && !createImagData())
-            return false;
+        if (n == std::numeric_limits<std::uint32_t>::max())
+            return WriteFailure::CapacityLimit;
+        if (const WriteFailure failure = reserve(n + 1); failure != WriteFailure::None)
+            return failure;
+        if (!real && m_storage.imag == nullptr)
+            if (const WriteFailure failure = m_storage.createImag(m_elementSize); failure != WriteFailure::None)
+                return failure;
 
         const std::uint32_t tail = n - offset;
-        std::memmove(m_rowAtOffset + offset + 1, m_rowAtOffset + offset, std::size_t{tail} * sizeof(std::uint32_t));
-        m_rowAtOffset[offset] = i;
-        shiftUp(m_realData, offset, tail);
-        if (m_imagData != nullptr) {
-            shiftUp(m_imagData, offset, tail);
-            std::memset(valueAt(real ? m_imagData : m_realData, offset), 0, m_elementSize);
+        std::uint32_t* const rows = m_storage.rows;
+        std::memmove(rows + offset + 1, rows + offset, std::size_t{tail} * sizeof(std::uint32_t));
+        rows[offset] = i;
+        shiftUp(m_storage.real, offset, tail);
+        if (m_storage.imag != nullptr) {
+            shiftUp(m_storage.imag, offset, tail);
+            std::memset(valueAt(real ? m_storage.imag : m_storage.real, offset), 0, m_elementSize);
         }
-        std::memcpy(valueAt(real ? m_realData : m_imagData, offset), value, m_elementSize);
+        std::memcpy(valueAt(real ? m_storage.real : m_storage.imag, offset), value, m_elementSize);
 
         for (std::uint32_t k = j + 1; k <= m_numColumns; ++k)
             ++m_columnBegin[k];
         ++m_numNonZeros;
-        return true;
+        return WriteFailure::None;
     }
 
-    // Ensures room for numElements elements, growing every buffer to the
-    // capacity the policy grants. False, with the capacity unchanged, when a
-    // reallocation fails (buffers already grown keep their new blocks and are
-    // published with the old capacity) or when the policy cannot grant
-    // numElements (nothing is touched then).
-    bool reserve(std::uint32_t numElements)
+    // Ensures room for numElements elements, growing every buffer in place
+    // to the capacity the policy grants (BufferSet::growInPlace). On
+    // OutOfMemory the capacity is unchanged and buffers already grown keep
+    // their new blocks, published with the old capacity; on CapacityLimit,
+    // when the policy cannot grant numElements, nothing is touched.
+    WriteFailure reserve(std::uint32_t numElements)
     {
-        if (m_nzmax >= numElements)
-            return true;
+        if (m_storage.capacity >= numElements)
+            return WriteFailure::None;
         const std::uint32_t newCapacity = grantedCapacity(numElements);
         if (newCapacity < numElements)
-            return false;
-        const auto valueBytes = byteCount(newCapacity, m_elementSize);
-        const auto rowBytes = byteCount(newCapacity, sizeof(std::uint32_t));
-        if (!valueBytes || !rowBytes)
-            return false;
-
-        void* real = qxRealloc_proxy(m_realData, *valueBytes);
-        if (real == nullptr)
-            return false;
-        m_realData = real;
-        if (m_imagData != nullptr) {
-            void* imag = qxRealloc_proxy(m_imagData, *valueBytes);
-            if (imag == nullptr)
-                return false;
-            m_imagData = imag;
-        }
-        void* rows = qxRealloc_proxy(m_rowAtOffset, *rowBytes);
-        if (rows == nullptr)
-            return false;
-        m_rowAtOffset = static_cast<std::uint32_t*>(rows);
-        m_nzmax = newCapacity;
-        return true;
+            return WriteFailure::CapacityLimit;
+        return m_storage.growInPlace(newCapacity, m_elementSize);
     }
 
     // The capacity reserve(numElements) leaves: the present one when it
@@ -290,41 +284,40 @@ public:
     // numElements only at the capacity limit.
     std::uint32_t grantedCapacity(std::uint32_t numElements) const
     {
-        return m_nzmax >= numElements ? m_nzmax : Growth::growTo(numElements, m_nzmax, capacityLimit());
+        const std::uint32_t capacity = m_storage.capacity;
+        return capacity >= numElements ? capacity : Growth::growTo(numElements, capacity, capacityLimit());
     }
 
-    // The working buffers, for an edit that rebuilds them whole and hands
-    // the result to replaceBuffers. columnStarts is the array's own buffer
-    // (N + 1 entries), edited in place.
-    struct Buffers {
-        std::uint32_t* rows;
-        void* real;
-        void* imag; // null for a real array
-        std::uint32_t* columnStarts;
-        std::uint32_t elementSize;
-    };
-
-    Buffers buffers() const noexcept { return {m_rowAtOffset, m_realData, m_imagData, m_columnBegin, m_elementSize}; }
-
-    // Makes rows, real and imag the working buffers, with room for capacity
-    // elements and holding numNonZeros of them, in one step; the column
-    // starts must already describe them. imag may be null only while the view
-    // has no imaginary buffer. Each working buffer replaced is freed; the new
-    // ones and the capacity are published by commitChanges, as growth is.
-    void replaceBuffers(std::uint32_t capacity, std::uint32_t* rows, void* real, void* imag,
-                        std::uint32_t numNonZeros) noexcept
+    // Rebuilds the storage to hold numElements elements, at the capacity
+    // reserve(numElements) would leave, with a zero-filled imaginary buffer
+    // added when createImag. Every new buffer is allocated first
+    // (FreshBuffers); then edit(from, to, columnStarts), which must not
+    // fail, moves the elements from the working set to the target set (the
+    // same buffers where nothing was allocated) and edits the column starts
+    // [N + 1] in place; then the target set is installed, freeing what it
+    // replaced, and published by commitChanges. On failure nothing has
+    // changed: CapacityLimit when the policy cannot grant numElements,
+    // OutOfMemory when an allocation fails.
+    template <class Edit>
+    WriteFailure rebuild(std::uint64_t numElements, bool createImag, Edit&& edit)
     {
-        if (rows != m_rowAtOffset && m_rowAtOffset != nullptr)
-            qxFree_proxy(m_rowAtOffset);
-        if (real != m_realData && m_realData != nullptr)
-            qxFree_proxy(m_realData);
-        if (imag != m_imagData && m_imagData != nullptr)
-            qxFree_proxy(m_imagData);
-        m_nzmax = capacity;
-        m_rowAtOffset = rows;
-        m_realData = real;
-        m_imagData = imag;
-        m_numNonZeros = numNonZeros;
+        static_assert(std::is_nothrow_invocable_v<Edit&, const BufferSet&, const BufferSet&, std::uint32_t*>);
+        if (numElements > std::numeric_limits<std::uint32_t>::max())
+            return WriteFailure::CapacityLimit;
+        const auto count = static_cast<std::uint32_t>(numElements);
+        const std::uint32_t capacity = grantedCapacity(count);
+        if (capacity < count)
+            return WriteFailure::CapacityLimit;
+        FreshBuffers fresh;
+        if (const WriteFailure failure = fresh.allocate(m_storage, capacity, m_elementSize, createImag);
+            failure != WriteFailure::None)
+            return failure;
+        const BufferSet& target = fresh.target();
+        edit(std::as_const(m_storage), target, m_columnBegin);
+        m_storage.install(target);
+        fresh.release();
+        m_numNonZeros = count;
+        return WriteFailure::None;
     }
 
     // Dense walks over the real or imaginary buffer; It is the iterator type
@@ -332,13 +325,13 @@ public:
     template <class It>
     It realBegin() const
     {
-        return It(m_numRows, m_numColumns, m_columnBegin, m_rowAtOffset, m_realData);
+        return It(m_numRows, m_numColumns, m_columnBegin, m_storage.rows, m_storage.real);
     }
 
     template <class It>
     It imagBegin() const
     {
-        return It(m_numRows, m_numColumns, m_columnBegin, m_rowAtOffset, m_imagData);
+        return It(m_numRows, m_numColumns, m_columnBegin, m_storage.rows, m_storage.imag);
     }
 
 private:
@@ -366,29 +359,16 @@ private:
         std::memmove(valueAt(buffer, offset + 1), valueAt(buffer, offset), std::size_t{m_elementSize} * count);
     }
 
-    // A zero-filled imaginary buffer of m_nzmax values.
-    bool createImagData() noexcept
-    {
-        m_imagData = qxCalloc_proxy(m_nzmax, m_elementSize);
-        return m_imagData != nullptr;
-    }
-
     bool m_ownsArray = false;
     qxArray_tag* m_array = nullptr;
     std::uint32_t m_numRows = 0;
     std::uint32_t m_numColumns = 0;
-    std::uint32_t m_nzmax = 0;
     std::uint32_t m_numNonZeros = 0;
-    std::uint32_t* m_rowAtOffset = nullptr;
     std::uint32_t* m_columnBegin = nullptr;
     std::uint32_t* m_columnEnd = nullptr;
-    void* m_realData = nullptr;
-    void* m_imagData = nullptr;
     std::uint32_t m_elementSize = 0;
-    std::uint32_t m_committedNzmax = 0;
-    std::uint32_t* m_committedRowAtOffset = nullptr;
-    void* m_committedRealData = nullptr;
-    void* m_committedImagData = nullptr;
+    BufferSet m_storage;   // the working buffers
+    BufferSet m_published; // the buffers the array's record names
 };
 
 } // namespace hv

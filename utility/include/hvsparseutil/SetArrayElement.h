@@ -34,26 +34,22 @@ void SetArrayElement(qxArray_tag* pQXArray, const IndexVector& indices, bool rea
     std::memcpy(&value, pValue, sizeof(T));
     const IndexVector::Position position = indices.rowColumn();
 
-    enum class Outcome { Written, OutOfMemory, CapacityLimit } outcome = Outcome::Written;
+    WriteFailure failure = WriteFailure::None;
     std::uint32_t limit = 0;
     {
         HVSparseMatrix<T> view(pQXArray);
         requireWithin(position, view.numRows(), view.numColumns());
-        if (!view.set(position.row, position.column, value, realComponent)) {
-            const auto [lower, upper] = view.findElement(position.row, position.column);
-            limit = view.capacityLimit();
-            const bool needsRoom = lower == upper && view.numNonZeros() >= limit;
-            outcome = needsRoom ? Outcome::CapacityLimit : Outcome::OutOfMemory;
-        }
+        failure = view.set(position.row, position.column, value, realComponent);
+        limit = view.capacityLimit();
     }
-    switch (outcome) {
-    case Outcome::Written:
+    switch (failure) {
+    case WriteFailure::None:
         return;
-    case Outcome::CapacityLimit:
+    case WriteFailure::CapacityLimit:
         throw AllocationFailure("The " + detail::elementName(position) +
                                 " could not be inserted: the array already holds its largest capacity of " +
                                 std::to_string(limit) + " elements.");
-    case Outcome::OutOfMemory:
+    case WriteFailure::OutOfMemory:
         throw AllocationFailure("The " + detail::elementName(position) +
                                 " could not be written: the runtime could not allocate memory. No element has changed.");
     }

@@ -6,8 +6,8 @@
 
 #include <qclqcrrt79/qxArray.h>
 
-#include "HVSparseMatrixImpl.h"
-#include "MalformedArray.h"
+#include <hvsparse/HVSparseMatrixImpl.h>
+#include <hvsparse/MalformedArray.h>
 
 namespace hv {
 
