@@ -583,7 +583,8 @@ TEST_P(TallTarget, IndexBelowOneIsOutOfRange)
     const double values[1] = {2.0};
     qxArray_tag* result = nullptr;
     std::vector<double> read;
-    const auto allocate = [](void* context, std::int32_t, std::int32_t count, void** storage) -> std::int32_t {
+    const auto allocate = [](void* context, std::int32_t, std::int32_t, std::int32_t count, std::int32_t, void** storage,
+                             std::int32_t*) -> std::int32_t {
         auto* vector = static_cast<std::vector<double>*>(context);
         vector->assign(static_cast<std::size_t>(count), 0.0);
         *storage = vector->data();

@@ -184,8 +184,8 @@ struct DenseArray {
     std::int32_t columns = 0;
     std::vector<unsigned char> bytes;
 
-    static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t rows, std::int32_t columns,
-                                 void** storage, std::int32_t*)
+    static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t, std::int32_t rows,
+                                 std::int32_t columns, void** storage, std::int32_t*)
     {
         auto* dense = static_cast<DenseArray*>(context);
         ++dense->calls;
@@ -274,7 +274,8 @@ struct BatchVector {
     std::int32_t count = 0;
     std::vector<unsigned char> bytes;
 
-    static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t count, void** storage)
+    static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t, std::int32_t count,
+                                 std::int32_t, void** storage, std::int32_t*)
     {
         auto* vector = static_cast<BatchVector*>(context);
         ++vector->calls;

@@ -80,42 +80,34 @@ hvsmu_status guarded(Body&& body) noexcept
     }
 }
 
-// The caller's allocator as a factory; a refusal stops the export.
-class CallbackFactory final : public hv::DenseArrayFactory {
+// The caller's allocator as the factory of an export's dense array and of a
+// batch read's vector; a refusal stops the call.
+class CallbackFactory final : public hv::DenseArrayFactory, public hv::BatchVectorFactory {
 public:
-    CallbackFactory(hvsmu_dense_allocator allocate, void* context) : m_allocate(allocate), m_context(context) {}
+    CallbackFactory(hvsmu_allocator allocate, void* context) : m_allocate(allocate), m_context(context) {}
 
     hv::DenseStorage create(qxClassID elementClass, std::int32_t rows, std::int32_t columns) override
     {
-        void* storage = nullptr;
-        std::int32_t zeroed = 0;
-        if (m_allocate == nullptr || m_allocate(m_context, elementClass, rows, columns, &storage, &zeroed) != 0)
-            throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed,
-                                   "The dense array could not be created.");
-        return {storage, zeroed != 0 ? hv::DestinationContents::allZero : hv::DestinationContents::unknown};
+        return allocate(elementClass, 2, rows, columns, "The dense array could not be created.");
     }
-
-private:
-    hvsmu_dense_allocator m_allocate;
-    void* m_context;
-};
-
-// The caller's allocator as a factory of batch read vectors.
-class CallbackVectorFactory final : public hv::BatchVectorFactory {
-public:
-    CallbackVectorFactory(hvsmu_vector_allocator allocate, void* context) : m_allocate(allocate), m_context(context) {}
 
     void* create(qxClassID elementClass, std::int32_t count) override
     {
-        void* storage = nullptr;
-        if (m_allocate == nullptr || m_allocate(m_context, elementClass, count, &storage) != 0)
-            throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed,
-                                   "The result vector could not be created.");
-        return storage;
+        return allocate(elementClass, 1, count, 1, "The result vector could not be created.").data;
     }
 
 private:
-    hvsmu_vector_allocator m_allocate;
+    hv::DenseStorage allocate(qxClassID elementClass, std::int32_t rank, std::int32_t rows, std::int32_t columns,
+                              const char* refused)
+    {
+        void* storage = nullptr;
+        std::int32_t zeroed = 0;
+        if (m_allocate == nullptr || m_allocate(m_context, elementClass, rank, rows, columns, &storage, &zeroed) != 0)
+            throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed, refused);
+        return {storage, zeroed != 0 ? hv::DestinationContents::allZero : hv::DestinationContents::unknown};
+    }
+
+    hvsmu_allocator m_allocate;
     void* m_context;
 };
 
@@ -152,7 +144,7 @@ hvsmu_status hvsmu_set_whole_element(qxArray_tag* target, const int32_t* indices
     return guarded([&] { hv::setWholeElement(target, {indices, indexCount}, value); });
 }
 
-hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_dense_allocator allocate, void* context,
+hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_allocator allocate, void* context,
                             int32_t* produced)
 {
     return guarded([&] {
@@ -161,7 +153,7 @@ hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_dense_alloc
     });
 }
 
-hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_allocator allocate, void* context,
+hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocator allocate, void* context,
                                     int32_t* produced)
 {
     return guarded([&] {
@@ -190,11 +182,11 @@ hvsmu_status hvsmu_set_complex_elements(qxArray_tag* target, const int32_t* rows
 }
 
 hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
-                                int32_t columnCount, int32_t realComponent, hvsmu_vector_allocator allocate,
+                                int32_t columnCount, int32_t realComponent, hvsmu_allocator allocate,
                                 void* context, int32_t* produced)
 {
     return guarded([&] {
-        CallbackVectorFactory factory(allocate, context);
+        CallbackFactory factory(allocate, context);
         *produced = hv::getElements(target, batchIndices(rows, rowCount, columns, columnCount), realComponent != 0,
                                     factory)
                         ? 1

@@ -55,11 +55,13 @@ TEST_F(Abi, ExportGoesThroughTheCallersAllocator)
     struct Context {
         std::vector<std::int64_t> storage;
         std::int32_t elementClass = 0;
+        std::int32_t rank = 0;
     } context;
-    const hvsmu_dense_allocator allocate = [](void* raw, std::int32_t elementClass, std::int32_t rows,
-                                              std::int32_t columns, void** storage, std::int32_t*) -> std::int32_t {
+    const hvsmu_allocator allocate = [](void* raw, std::int32_t elementClass, std::int32_t rank, std::int32_t rows,
+                                        std::int32_t columns, void** storage, std::int32_t*) -> std::int32_t {
         auto* c = static_cast<Context*>(raw);
         c->elementClass = elementClass;
+        c->rank = rank;
         c->storage.assign(static_cast<std::size_t>(rows * columns), 99);
         *storage = c->storage.data();
         return 0;
@@ -68,9 +70,11 @@ TEST_F(Abi, ExportGoesThroughTheCallersAllocator)
     ASSERT_EQ(hvsmu_to_array(array, 1, allocate, &context, &produced), HVSMU_OK);
     EXPECT_EQ(produced, 1);
     EXPECT_EQ(context.elementClass, qxINT64_CLASS);
+    EXPECT_EQ(context.rank, 2);
     EXPECT_EQ(context.storage, (std::vector<std::int64_t>{0, -3, 0, 0}));
 
-    const hvsmu_dense_allocator refuse = [](void*, std::int32_t, std::int32_t, std::int32_t, void**, std::int32_t*) -> std::int32_t {
+    const hvsmu_allocator refuse = [](void*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, void**,
+                                      std::int32_t*) -> std::int32_t {
         return 1;
     };
     EXPECT_EQ(hvsmu_to_array(array, 1, refuse, nullptr, &produced), HVSMU_DENSE_ARRAY_FAILED);

@@ -133,12 +133,12 @@ TEST_F(BatchAbi, ReadsGoThroughTheCallersAllocator)
     const std::int32_t columns[] = {2, 1, 2};
     struct Context {
         std::vector<std::int32_t> storage;
-        std::vector<std::int32_t> calls; // class, count
+        std::vector<std::int32_t> calls; // class, rank, count, columns
     } context;
-    const hvsmu_vector_allocator allocate = [](void* raw, std::int32_t elementClass, std::int32_t count,
-                                               void** storage) -> std::int32_t {
+    const hvsmu_allocator allocate = [](void* raw, std::int32_t elementClass, std::int32_t rank, std::int32_t count,
+                                        std::int32_t columns, void** storage, std::int32_t*) -> std::int32_t {
         auto* c = static_cast<Context*>(raw);
-        c->calls.insert(c->calls.end(), {elementClass, count});
+        c->calls.insert(c->calls.end(), {elementClass, rank, count, columns});
         c->storage.assign(static_cast<std::size_t>(count), 99);
         *storage = c->storage.data();
         return 0;
@@ -146,10 +146,11 @@ TEST_F(BatchAbi, ReadsGoThroughTheCallersAllocator)
     std::int32_t produced = -1;
     ASSERT_EQ(hvsmu_get_elements(array, rows, 3, columns, 3, 0, allocate, &context, &produced), HVSMU_OK);
     EXPECT_EQ(produced, 1);
-    EXPECT_EQ(context.calls, (std::vector<std::int32_t>{qxINT32_CLASS, 3}));
+    EXPECT_EQ(context.calls, (std::vector<std::int32_t>{qxINT32_CLASS, 1, 3, 1}));
     EXPECT_EQ(context.storage, (std::vector<std::int32_t>{-3, -7, 0}));
 
-    const hvsmu_vector_allocator refuse = [](void*, std::int32_t, std::int32_t, void**) -> std::int32_t { return 1; };
+    const hvsmu_allocator refuse = [](void*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, void**,
+                                      std::int32_t*) -> std::int32_t { return 1; };
     produced = -1;
     EXPECT_EQ(hvsmu_get_elements(array, rows, 3, columns, 3, 1, refuse, nullptr, &produced), HVSMU_DENSE_ARRAY_FAILED);
     EXPECT_EQ(produced, -1) << "results are written only on success";

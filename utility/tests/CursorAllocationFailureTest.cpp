@@ -43,7 +43,7 @@ struct Allocator {
     bool zeroed;
     int calls = 0;
 
-    static std::int32_t allocate(void* context, std::int32_t, std::int32_t, std::int32_t, void** storage,
+    static std::int32_t allocate(void* context, std::int32_t, std::int32_t, std::int32_t, std::int32_t, void** storage,
                                  std::int32_t* zeroed)
     {
         auto* a = static_cast<Allocator*>(context);

@@ -22,8 +22,8 @@ struct DenseBuffer {
     std::vector<unsigned char> bytes;
     int calls = 0;
 
-    static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t rows, std::int32_t columns,
-                                 void** storage, std::int32_t* zeroed)
+    static std::int32_t allocate(void* context, std::int32_t elementClass, std::int32_t, std::int32_t rows,
+                                 std::int32_t columns, void** storage, std::int32_t* zeroed)
     {
         auto* buffer = static_cast<DenseBuffer*>(context);
         ++buffer->calls;

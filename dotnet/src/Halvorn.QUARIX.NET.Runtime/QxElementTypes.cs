@@ -49,6 +49,10 @@ internal static class QxElementTypes
         => classId is QxClass.Logical or QxClass.Double or QxClass.Single or QxClass.UInt8 or QxClass.Int16
             or QxClass.Int32 or QxClass.Int64;
 
+    /// <summary>The managed element type of a supported class, or null for any other code.</summary>
+    internal static Type? SupportedTypeOf(int classCode)
+        => IsSupported((QxClass)classCode) ? TypeOf((QxClass)classCode) : null;
+
     /// <summary>The supported class of <typeparamref name="T"/>'s elements, or null, computed once per type.</summary>
     internal static QxClass? SupportedClassOf<T>() => SupportedClassCache<T>.Value;
 

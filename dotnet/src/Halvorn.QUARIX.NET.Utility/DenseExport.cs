@@ -4,7 +4,7 @@ using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
-/// <summary>An export: the native call, and the allocator callbacks that create or hand out its dense array.</summary>
+/// <summary>An export: the native call, and the allocator callback that hands out the caller's destination.</summary>
 internal static unsafe class DenseExport
 {
     /// <summary>
@@ -14,7 +14,7 @@ internal static unsafe class DenseExport
     internal static Array? Run(nint target, bool logical, bool real)
     {
         var allocation = new PinnedAllocation();
-        return Export(target, logical, real, allocation, &Allocate) ? allocation.Result : null;
+        return Export(target, logical, real, allocation, &PinnedAllocation.Allocate) ? allocation.Result : null;
     }
 
     /// <summary>
@@ -30,7 +30,7 @@ internal static unsafe class DenseExport
     /// afterwards on every path and maps the status. Returns whether an array was produced.
     /// </summary>
     private static bool Export(nint target, bool logical, bool real, PinnedAllocation allocation,
-                               delegate* unmanaged<nint, int, int, int, void**, int*, int> allocate)
+                               delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate)
     {
         int produced = 0;
         UtilityInterop.Status status;
@@ -45,41 +45,14 @@ internal static unsafe class DenseExport
     }
 
     /// <summary>
-    /// Creates the <c>T[rows, columns]</c> of the class code, pins it and hands out its element [0, 0] (null
-    /// for an empty array), saying that it is zero. Catches every exception into the state and then returns
-    /// non-zero.
-    /// </summary>
-    [UnmanagedCallersOnly]
-    private static int Allocate(nint context, int elementClass, int rows, int columns, void** storage, int* zeroed)
-    {
-        PinnedAllocation allocation = PinnedAllocation.Of(context);
-        try
-        {
-            *storage = null;
-            Type elementType = ElementTypeOf(elementClass)
-                ?? throw new InvalidOperationException($"The native module asked for a dense array of class {elementClass}.");
-            // A dimension above int.MaxValue arrives negative; new T[rows, columns] would overflow the same way.
-            if (rows < 0 || columns < 0)
-                throw new OverflowException();
-            Array array = Array.CreateInstance(elementType, rows, columns);
-            *zeroed = 1;
-            return allocation.Provide(array, storage);
-        }
-        catch (Exception e)
-        {
-            return allocation.Refuse(e);
-        }
-    }
-
-    /// <summary>
     /// Pins the caller's destination and hands out its first element, when it is a
     /// <c>T[rows, columns]</c> of the class code's element type; its contents are unknown. Otherwise, or on
     /// any exception, keeps the exception (an <see cref="ArgumentException"/> naming the destination) and
     /// returns non-zero.
     /// </summary>
     [UnmanagedCallersOnly]
-    private static int HandOutDestination(nint context, int elementClass, int rows, int columns, void** storage,
-                                          int* zeroed)
+    private static int HandOutDestination(nint context, int elementClass, int rank, int rows, int columns,
+                                          void** storage, int* zeroed)
     {
         PinnedAllocation allocation = PinnedAllocation.Of(context);
         try
@@ -87,7 +60,7 @@ internal static unsafe class DenseExport
             *storage = null;
             *zeroed = 0;
             Array destination = allocation.Destination!;
-            Type? wanted = ElementTypeOf(elementClass);
+            Type? wanted = QxElementTypes.SupportedTypeOf(elementClass);
             Type given = destination.GetType().GetElementType()!;
             if (given != wanted)
                 throw new ArgumentException(
@@ -104,8 +77,4 @@ internal static unsafe class DenseExport
             return allocation.Refuse(e);
         }
     }
-
-    /// <summary>The element type of the dense array of a class code, or null for a code without one.</summary>
-    private static Type? ElementTypeOf(int elementClass)
-        => QxElementTypes.IsSupported((QxClass)elementClass) ? QxElementTypes.TypeOf((QxClass)elementClass) : null;
 }

@@ -1,6 +1,7 @@
 using System;
 using System.Runtime.ExceptionServices;
 using System.Runtime.InteropServices;
+using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
@@ -37,6 +38,35 @@ internal sealed unsafe class PinnedAllocation : IDisposable
 
     /// <summary>The state behind the context that the native side hands to the allocator.</summary>
     internal static PinnedAllocation Of(nint context) => (PinnedAllocation)GCHandle.FromIntPtr(context).Target!;
+
+    /// <summary>
+    /// The allocator callback of the calls that create their result: a new <c>T[rows]</c> (rank 1, a batch
+    /// read) or <c>T[rows, columns]</c> (rank 2, an export) of the class code, pinned, its first element
+    /// handed out (null for an empty array) and said to be zero. Catches every exception into the state and
+    /// then returns non-zero.
+    /// </summary>
+    [UnmanagedCallersOnly]
+    internal static int Allocate(nint context, int elementClass, int rank, int rows, int columns, void** storage,
+                                 int* zeroed)
+    {
+        PinnedAllocation allocation = Of(context);
+        try
+        {
+            *storage = null;
+            Type elementType = QxElementTypes.SupportedTypeOf(elementClass)
+                ?? throw new InvalidOperationException($"The native module asked for an array of class {elementClass}.");
+            // A dimension above int.MaxValue arrives negative; new T[rows, columns] would overflow the same way.
+            if (rows < 0 || columns < 0)
+                throw new OverflowException();
+            Array array = rank == 1 ? Array.CreateInstance(elementType, rows) : Array.CreateInstance(elementType, rows, columns);
+            *zeroed = 1;
+            return allocation.Provide(array, storage);
+        }
+        catch (Exception e)
+        {
+            return allocation.Refuse(e);
+        }
+    }
 
     /// <summary>
     /// Keeps the array as the result, pins it and hands out its first element through

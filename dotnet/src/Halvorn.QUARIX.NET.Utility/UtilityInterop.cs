@@ -45,12 +45,12 @@ internal static unsafe partial class UtilityInterop
 
     [LibraryImport(Library, EntryPoint = "hvsmu_to_array")]
     internal static partial Status ToArray(nint target, int real,
-                                           delegate* unmanaged<nint, int, int, int, void**, int*, int> allocate,
+                                           delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
                                            nint context, int* produced);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_to_logical_array")]
     internal static partial Status ToLogicalArray(nint target,
-                                                  delegate* unmanaged<nint, int, int, int, void**, int*, int> allocate,
+                                                  delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
                                                   nint context, int* produced);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_set_elements")]
@@ -64,7 +64,7 @@ internal static unsafe partial class UtilityInterop
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_elements")]
     internal static partial Status GetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
-                                               int realComponent, delegate* unmanaged<nint, int, int, void**, int> allocate,
+                                               int realComponent, delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
                                                nint context, int* produced);
 
     /// <summary>The argument of a failed call that its status is about.</summary>

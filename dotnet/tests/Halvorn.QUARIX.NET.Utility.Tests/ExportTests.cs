@@ -98,7 +98,7 @@ public sealed class ExportTests : RuntimeTest
         OverflowException error = Assert.Throws<OverflowException>(
             () => classId == QxClass.Logical ? util.ToArray() : util.ToArray(true));
 
-        Assert.Contains("DenseExport.Allocate", error.StackTrace, StringComparison.Ordinal); // rethrown as raised
+        Assert.Contains("PinnedAllocation.Allocate", error.StackTrace, StringComparison.Ordinal); // rethrown as raised
         Assert.Equal(before, Describe(array));
     }
 }

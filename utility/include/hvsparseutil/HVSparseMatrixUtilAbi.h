@@ -78,18 +78,19 @@ enum {
     HVSMU_MALFORMED_ARRAY = 12        /* the target's compressed-column structure is broken; nothing was done */
 };
 
-/* Creates (or hands out) the caller's dense array of elementClass (a class
- * code) with rows x columns elements, row-major and contiguous, and sets
- * *storage to its first element (null when it has no element). Sets *zeroed
- * to 1 when every byte of the array is zero, as in a new managed array or
- * fresh memory: the export then stores only the elements whose bit pattern is
- * not zero; left at 0, the export zero-fills the array first. Either way the
- * array ends up the same. Returns 0 on success; any other value makes the export
- * stop with HVSMU_DENSE_ARRAY_FAILED, the array not written. rows and columns
- * are the array's dimensions as signed 32-bit numbers (negative above
+/* Creates (or hands out) the caller's result array of elementClass (a class
+ * code): for rank 2 (an export) a dense array of rows x columns elements,
+ * row-major and contiguous; for rank 1 (a batch read) a vector of rows
+ * elements, columns being 1. Sets *storage to its first element (null when it
+ * has no element) and *zeroed to 1 when every byte of it is zero, as in a new
+ * managed array or fresh memory: an export then stores only the elements
+ * whose bit pattern is not zero; left at 0, the export zero-fills the array
+ * first (a batch read writes every element either way). Returns 0 on success;
+ * any other value makes the call stop with HVSMU_DENSE_ARRAY_FAILED, nothing
+ * written. rows and columns are signed 32-bit numbers (negative above
  * 2^31 - 1: the allocator refuses them). Booleans are one byte, 0 or 1. */
-typedef int32_t (*hvsmu_dense_allocator)(void* context, int32_t elementClass, int32_t rows, int32_t columns,
-                                         void** storage, int32_t* zeroed);
+typedef int32_t (*hvsmu_allocator)(void* context, int32_t elementClass, int32_t rank, int32_t rows, int32_t columns,
+                                   void** storage, int32_t* zeroed);
 
 /* Get(indices, realComponent): *result is a new real 1-by-1 array, or null for
  * a class other than double, single, uint8, int16, int32 and int64. */
@@ -114,11 +115,11 @@ HVSMU_API hvsmu_status hvsmu_set_whole_element(qxArray_tag* target, const int32_
 /* ToArray(real): fills the allocator's array with the real (real != 0) or
  * imaginary part; *produced is 0 (no array) for a class other than the six
  * numeric ones. */
-HVSMU_API hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_dense_allocator allocate,
+HVSMU_API hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_allocator allocate,
                                       void* context, int32_t* produced);
 
 /* ToArray(): the same for a logical array; *produced is 0 for any other. */
-HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_allocator allocate, void* context,
+HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocator allocate, void* context,
                                               int32_t* produced);
 
 /* --- Batches -----------------------------------------------------------------
@@ -153,12 +154,6 @@ HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_dense_a
  * allocation failure gives HVSMU_OUT_OF_MEMORY with the array unchanged.
  * Value vectors must not lie in the target's buffers. */
 
-/* Creates the caller's vector of count elements of elementClass (a class
- * code; logical: one byte each, 0 or 1) and sets *storage to its first
- * element (null when count is 0). Returns 0 on success; any other value makes
- * the read stop with HVSMU_DENSE_ARRAY_FAILED. */
-typedef int32_t (*hvsmu_vector_allocator)(void* context, int32_t elementClass, int32_t count, void** storage);
-
 /* Writes values[n] to position n, as Set(indices, value) with a real value
  * would for each in order: a complex array keeps the imaginary part of a
  * stored element and gives a new one zero. For double, single, uint8, int16,
@@ -178,7 +173,7 @@ HVSMU_API hvsmu_status hvsmu_set_complex_elements(qxArray_tag* target, const int
                                                   const void* realValues, int32_t realCount, const void* imagValues,
                                                   int32_t imagCount);
 
-/* Fills a vector of the allocator's with the real (realComponent != 0) or
+/* Fills a vector of the allocator's (rank 1) with the real (realComponent != 0) or
  * imaginary part at each position, zero where not stored: one binary search
  * each, no runtime array. The vector has the array's class; for a logical
  * array and realComponent it is logical with each byte 0 or 1. *produced is
@@ -187,7 +182,7 @@ HVSMU_API hvsmu_status hvsmu_set_complex_elements(qxArray_tag* target, const int
  * otherwise 1. */
 HVSMU_API hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
                                           const int32_t* columns, int32_t columnCount, int32_t realComponent,
-                                          hvsmu_vector_allocator allocate, void* context, int32_t* produced);
+                                          hvsmu_allocator allocate, void* context, int32_t* produced);
 
 /* The message of the last failed call on this thread; never null. */
 HVSMU_API const char* hvsmu_last_error_message(void);
