@@ -12,8 +12,6 @@ from .profile import Profile, load_profile
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 FINGERPRINTS = ("w1_fingerprint", "w2_fingerprint", "w3_fingerprint")
-# callgrind profiles one iteration of the read loop at the smoke size
-PROFILED_ITERATION_READS = 10000
 PROFILED_READS = ("HV.getElement", "HV.engineViewGet", "Floor.searchPlusAlloc", "Eigen.coeff")
 
 
@@ -179,7 +177,7 @@ def load_dotnet(directory, fingerprints_path, sizes):
 
 
 def load_profiles(results, reads):
-    """The callgrind profiles of the W1 reads that the run recorded."""
+    """The callgrind profiles of the W1 reads that the run recorded: one iteration at the smoke size."""
     profiles = {}
     for subject in PROFILED_READS:
         path = os.path.join(results, f"callgrind.W1.{subject}.out")
@@ -197,7 +195,7 @@ def load_run(results):
                scipy=load_scipy(os.path.join(results, "scipy.json")),
                dotnet=load_dotnet(os.path.join(results, "dotnet"), os.path.join(results, "dotnet-fingerprints.json"),
                                   sizes),
-               profiles=load_profiles(results, PROFILED_ITERATION_READS))
+               profiles=load_profiles(results, sizes_for(smoke=True).reads))
 
 
 def load_package_version(project, package):
