@@ -1,0 +1,230 @@
+"""BENCHMARKS.md: the run's setting, the targets, one table per workload, all ratios and the findings."""
+from .figures import cell, fmt, scaled
+from .load import Run, elements, floor_growth
+
+def ratio_text(r):
+    return f"{fmt(r.median)} ({fmt(r.low)}–{fmt(r.high)})"
+
+
+def header(run: Run):
+    lines = ["# Benchmarks", "",
+             "Written by `bench/run-benchmarks.sh` from one run; every figure is the median with the range (min–max) "
+             "over the runs in brackets. Ratios are this project's time over the other's (below 1: this project is "
+             "faster); a ratio's range divides the extremes. The inputs are built from fixed seeds outside the timed "
+             "regions, the same in every harness."]
+    if run.machine.quick or run.sizes.smoke:
+        lines += ["", "**This is a quick or smoke run: fewer repetitions or tiny sizes. Not a record.**"]
+    return lines + [""]
+
+
+def machine_section(run: Run, mathnet_version):
+    m, host, scipy = run.machine, run.dotnet.host, run.scipy
+    return [
+        "## Machine and versions", "",
+        f"- CPU: {m.cpu}, {m.cores} cores ({host.physical_cores} physical), {m.memory}; {m.os}, kernel {m.kernel}. "
+        "A shared virtual machine: other work ran beside the benchmarks, hence the ranges. Native and SciPy runs "
+        f"pinned to CPU {m.pinned_cpu}; native repetitions interleaved at random.",
+        f"- Native: {m.gxx}, RelWithDebInfo (-O2, as built for use); Google Benchmark {m.benchmark}; "
+        f"Eigen {run.native.context.get('eigen_version')} (Debian {m.eigen}).",
+        f"- SciPy {scipy.scipy}, NumPy {scipy.numpy}, Python {scipy.python} (Debian).",
+        f"- .NET {host.runtime} (SDK {m.dotnet}), BenchmarkDotNet {host.benchmark_dotnet}, "
+        f"Math.NET Numerics {mathnet_version}.",
+        f"- Commit {m.commit}, {m.date}.",
+        f"- Inputs identical across the three harnesses (fingerprints of the positions): "
+        f"{'yes' if run.same_inputs else 'NO'}.",
+        "",
+    ]
+
+
+def targets_section(results, absolute):
+    lines = ["## Targets", "", "| workload | measure | ratio (range) | target | |", "|---|---|---|---|---|"]
+    for r in results:
+        if r.verdict:
+            lines.append(f"| {r.workload} | {r.numerator} / {r.denominator} | {ratio_text(r.ratio)} | "
+                         f"{r.target_text} | **{r.verdict}** |")
+    for t in absolute:
+        lines.append(f"| {t.workload} | {t.measure} | {cell(t.figure)} ns | {t.limit_text} | **{t.verdict}** |")
+    return lines + ["", "![ratios per workload](bench/ratios.png)", ""]
+
+
+def read_section(run: Run):
+    n, s, d, z = run.n, run.s, run.d, run.sizes
+    scalar = s("W1Read/real/SciPy.cscGetitem")
+    return [
+        "## W1 read: ns per read", "",
+        f"{z.read_dim:,} × {z.read_dim:,} doubles, {z.read_stored:,} stored; {z.reads:,} reads in random order, "
+        "half at stored positions. Every read through the project creates its 1-by-1 result array and destroys it "
+        "in the loop.",
+        "",
+        "| subject | real | complex |",
+        "|---|---|---|",
+        f"| HV native: `hv::getElement` / `hv::getWholeElement` | {cell(n('W1Read/real/HV.getElement'))} | "
+        f"{cell(n('W1Read/complex/HV.getWholeElement'))} |",
+        f"| HV engine alone: bind a view, `get` (no result array) | {cell(n('W1Read/real/HV.engineViewGet'))} | — |",
+        f"| Eigen `coeff` | {cell(n('W1Read/real/Eigen.coeff'))} | {cell(n('W1Read/complex/Eigen.coeff'))} |",
+        f"| floor: binary search in the column + one small malloc/free | "
+        f"{cell(n('W1Read/real/Floor.searchPlusAlloc'))} | {cell(n('W1Read/complex/Floor.searchPlusAlloc'))} |",
+        f"| SciPy `csc[i, j]` ({scalar.note if scalar else ''}) | {cell(scalar)} | — |",
+        f"| SciPy `csc[rows, columns]`, all reads in one call (not the same contract) | "
+        f"{cell(s('W1Read/real/SciPy.cscFancyIndex'))} | — |",
+        f"| HV .NET: `Get(indices, true)` / `Get(indices)`, result read and destroyed | {cell(d('W1Read/HVGetReal'))} | "
+        f"{cell(d('W1Read/HVGetWholeComplex'))} |",
+        f"| Math.NET `SparseMatrix.At` | {cell(d('W1Read/MathNetAtReal'))} | {cell(d('W1Read/MathNetAtComplex'))} |",
+        "",
+    ]
+
+
+def insert_section(run: Run):
+    n, s, d, z, facts = run.n, run.s, run.d, run.sizes, run.native.context
+
+    def row(label, f, per_only=False):
+        if f is None:
+            return f"| {label} | — | — |"
+        total = "—" if per_only else cell(f, z.inserts / 1e9)
+        return f"| {label} | {total} | {cell(f, 1e-3)} |"
+
+    floor = floor_growth(run)
+    return [
+        "## W2 insert", "",
+        f"An empty {z.insert_dim:,} × {z.insert_dim:,} double array; {z.inserts:,} distinct random positions written "
+        "one at a time, the array a valid compressed-column array after every call.",
+        "",
+        "| subject | total s | µs per insertion |",
+        "|---|---|---|",
+        row("HV native: `hv::setElement`", n("W2Insert/HV.setElement")),
+        row("floor: search, memmove, column starts, doubling capacity", n("W2Insert/Floor.memmoveInsert")),
+        row("Eigen `insert` + `makeCompressed()` after every insertion", n("W2Insert/Eigen.insertCompressEach")),
+        row("Eigen `reserve` per column, `insert`, one `makeCompressed()` (not the same contract)",
+            n("W2Insert/Eigen.reservedInsertCompressOnce")),
+        row(f"SciPy `csc[i, j] = v`, the first {z.scipy_csc_inserts:,} insertions only (the whole run takes minutes)",
+            s("W2Insert/SciPy.cscSetitemPrefix"), per_only=True),
+        row("SciPy `lil[i, j] = v`, one `tocsc()` (not the same contract)", s("W2Insert/SciPy.lilSetitemThenTocsc")),
+        row("HV .NET: `Set(indices, true, value)`", d("W2Insert/HVSet")),
+        row("Math.NET `At(i, j, value)`", d("W2Insert/MathNetAtSet")),
+        "",
+        f"Capacities the project's array passes through: {facts.get('w2_capacities')} "
+        f"({facts.get('w2_growths')} growths, {facts.get('w2_reallocations')} reallocations: row indices and "
+        f"values each time). Valid compressed-column array at {facts.get('w2_validity_checks')} checkpoints along "
+        f"the run and at its end: {facts.get('w2_valid')}; holds exactly the elements written: "
+        f"{facts.get('w2_holds_exactly')}. The floor doubles its capacity ({floor.first:,} … {floor.final:,}, "
+        f"{2 * floor.allocations} reallocations).",
+        "",
+    ]
+
+
+def batch_section(run: Run):
+    n, d, z, facts = run.n, run.d, run.sizes, run.native.context
+    k = f"{z.inserts:,}"
+
+    def row(label, empty, merge):
+        cells = []
+        for f in (empty, merge):
+            cells += ["—", "—"] if f is None else [cell(f, z.inserts / 1e6), cell(f)]
+        return f"| {label} | " + " | ".join(cells) + " |"
+
+    return [
+        "## W2b batch insert", "",
+        f"The elements of W2 written in one call. *Empty*: W2's {k} elements into an empty {z.insert_dim:,} × "
+        f"{z.insert_dim:,} double array (W2 in one call). *Merge*: {k} further distinct positions (W2's generator "
+        f"drawn on to {2 * z.inserts:,} elements: the first {k} are W2's, the next {k} none of them) into the array "
+        f"W2 leaves: those {k} stored, at the capacity W2 reaches, made anew before each call outside the timing. "
+        "Eigen gets the same inputs: the batch as triplets (a last-wins duplicate functor; no position repeats) and, "
+        f"for the merge, the first {k} as a compressed matrix. Its fair equivalent of the merge is `setFromTriplets` "
+        "of the batch summed into the existing matrix (the positions are disjoint, so the sum is the write); "
+        "`setFromTriplets` of the union rebuilds the whole matrix and needs the stored elements as triplets too, "
+        "which a caller holding a compressed matrix does not have. Eigen's reserve-then-insert into the empty matrix "
+        "is W2's figure.",
+        "",
+        "| subject | empty: ms per batch | empty: ns per element | merge: ms per batch | merge: ns per element |",
+        "|---|---|---|---|---|",
+        row("HV native: `hv::setElements`", n("W2bBatch/empty/HV.setElements"), n("W2bBatch/merge/HV.setElements")),
+        row("Eigen `setFromTriplets` (merge: of the batch, summed into the existing matrix)",
+            n("W2bBatch/empty/Eigen.setFromTriplets"), n("W2bBatch/merge/Eigen.setFromTripletsPlusSum")),
+        row("Eigen `setFromTriplets` of the union (merge only)", None, n("W2bBatch/merge/Eigen.setFromTripletsUnion")),
+        row("Eigen `reserve` per column, `insert`, one `makeCompressed()` (empty: W2's figure)",
+            n("W2Insert/Eigen.reservedInsertCompressOnce"), n("W2bBatch/merge/Eigen.reservedInsertCompressOnce")),
+        row("HV native: `hv::setElement` one at a time (W2)", n("W2Insert/HV.setElement"), None),
+        row("HV .NET: `SetElements<double>(rows, columns, values)`", d("W2bBatch/HVSetElementsEmpty"),
+            d("W2bBatch/HVSetElementsMerge")),
+        row("HV .NET: `Set(indices, true, value)` one at a time (W2)", d("W2Insert/HVSet"), None),
+        "",
+        f"The first batch is W2's elements: {facts.get('w2b_first_is_w2')}. The empty write grows the array once to "
+        f"{facts.get('w2b_empty_capacity')} elements ({facts.get('w2b_empty_allocations')} allocations: row "
+        f"indices and values), the capacity W2 reaches step by step; the merge grows it once to "
+        f"{facts.get('w2b_merge_capacity')} ({facts.get('w2b_merge_allocations')} allocations). Each array holds "
+        f"exactly the elements written, and is a valid compressed-column array: "
+        f"{facts.get('w2b_empty_holds_exactly')} (empty), {facts.get('w2b_merge_holds_exactly')} (merge); Eigen's "
+        "results are checked against the same elements.",
+        "",
+    ]
+
+
+def export_section(run: Run):
+    n, s, d, shapes = run.n, run.s, run.d, run.sizes.shapes
+
+    def row(label, figure_of):
+        cells = []
+        for shape in shapes:
+            f = figure_of(shape)
+            cells.append("—" if f is None else f"{cell(f, 1e-6)} ({fmt(f.median / elements(shape), 2)})")
+        return f"| {label} | " + " | ".join(cells) + " |"
+
+    def native_row(label, key):
+        return row(label, lambda shape: scaled(n(f"W3Export/{shape}/{key}"), elements(shape)))
+
+    def scipy_row(label, key):
+        return row(label, lambda shape: scaled(s(f"W3Export/{shape}/{key}"), elements(shape)))
+
+    lines = [
+        "## W3 export: ms per export (ns per element)", "",
+        "1 % stored, `ToArray(true)` to a dense row-major `double[rows, columns]`. *fresh*: into memory new from the "
+        "system (mapped for each export natively; the first export of a process through .NET, one per launch); "
+        "*touched*: into a buffer written before; *later* (.NET): exports after the first, into memory the "
+        "garbage collector has used before. `CopyTo` fills a destination the caller keeps from one export to the "
+        "next.",
+        "",
+        "| subject | " + " | ".join(shapes) + " |",
+        "|---|" + "---|" * len(shapes),
+        native_row("HV native `hv::toArray`, fresh", "HV.toArray.fresh"),
+        native_row("HV native `hv::toArray`, touched", "HV.toArray.touched"),
+        native_row("Eigen row-major assignment, fresh", "Eigen.rowMajorAssign.fresh"),
+        native_row("Eigen row-major assignment, touched", "Eigen.rowMajorAssign.touched"),
+        native_row("floor: fresh buffer, zero-filled", "Floor.freshZeroFill"),
+        native_row("floor: every element written once, touched", "Floor.touchedWriteOnce"),
+        native_row("zero-fill + scatter of the stored elements, touched", "Floor.touchedZeroFillScatter"),
+        scipy_row("SciPy `toarray(order='C')`", "SciPy.toarrayRowMajor"),
+        scipy_row("SciPy `toarray()` (column-major)", "SciPy.toarray"),
+    ]
+    for cls, when in (("W3ExportFirst", "first"), ("W3Export", "later")):
+        lines += [row(f"HV .NET `ToArray(true)`, {when}", lambda shape, c=cls: d(f"{c}/{shape}/HVToArray")),
+                  row(f"Math.NET `ToArray()`, {when}", lambda shape, c=cls: d(f"{c}/{shape}/MathNetToArray")),
+                  row(f"floor: `new double[rows, columns]`, {when}", lambda shape, c=cls: d(f"{c}/{shape}/FloorNewArray"))]
+    lines += [row("HV .NET `CopyTo(destination)`, the destination of an export before",
+                  lambda shape: d(f"W3Export/{shape}/HVCopyTo")), ""]
+    return lines
+
+
+def ratios_section(results):
+    lines = ["## All ratios", "", "| workload | this project | the other | ratio (range) | target |",
+             "|---|---|---|---|---|"]
+    for r in results:
+        if r.ratio is None:
+            continue
+        verdict = f" **{r.verdict}**" if r.verdict else ""
+        lines.append(f"| {r.workload} | {r.numerator} | {r.denominator} | {ratio_text(r.ratio)} | "
+                     f"{r.target_text}{verdict} |")
+    return lines + [""]
+
+
+def findings_section(findings):
+    lines = ["## Findings", ""]
+    for text in findings:
+        lines += [text, ""]
+    return lines
+
+
+def document(run: Run, results, absolute, findings, mathnet_version):
+    lines = (header(run) + machine_section(run, mathnet_version) + targets_section(results, absolute)
+             + read_section(run) + insert_section(run) + batch_section(run) + export_section(run)
+             + ratios_section(results) + findings_section(findings))
+    return "\n".join(lines).rstrip() + "\n"

@@ -1,0 +1,173 @@
+"""The findings behind each target, met or missed; every figure in them comes from this run."""
+from .figures import cell, fmt
+from .load import Run, elements, floor_growth, sizes_for
+from .profile import BINARY_SEARCH, ENGINE_VIEW, RUNTIME_GETTERS, RUNTIME_LIFECYCLE, UTILITY, Profile
+
+PROFILED_SIZES = sizes_for(smoke=True)
+
+
+def bits(count):
+    """Bits that hold every index below count."""
+    return (count - 1).bit_length()
+
+
+def profile_table(profiles):
+    lines = ["| layer | " + " | ".join(profiles) + " |", "|---|" + "---|" * len(profiles)]
+    layer_names = []
+    for p in profiles.values():
+        layer_names += [name for name in p.layers if name not in layer_names]
+    for name in layer_names:
+        lines.append(f"| {name} | " + " | ".join(fmt(p.layers.get(name, 0)) for p in profiles.values()) + " |")
+    lines.append("| **total** | " + " | ".join(f"**{fmt(p.total)}**" for p in profiles.values()) + " |")
+    return lines
+
+
+def w1_native(run: Run, verdict, limits):
+    profiles = run.profiles
+    if not profiles:
+        return None
+    per_column = PROFILED_SIZES.read_stored // PROFILED_SIZES.read_dim
+    lines = ["**W1 read, native** (" + verdict.get("w1-native", "?") + "). Instructions per read (callgrind, "
+             f"one iteration of the read loop at the smoke size, {per_column} stored elements per column as in the "
+             "full workload), by layer of the code:", ""] + profile_table(profiles)
+    empty = Profile(0, {})
+    hv = profiles.get("HV.getElement", empty)
+    floor = profiles.get("Floor.searchPlusAlloc", empty).total
+    eigen = profiles.get("Eigen.coeff", empty).total
+    view = profiles.get("HV.engineViewGet", empty).total
+    limit = limits["w1-native"].value
+    to_lose = 100 * (1 - limit * floor / hv.total) if hv.total else 0
+
+    def layer(name):
+        return fmt(hv.layers.get(name, 0))
+
+    lines += ["", f"A read at this size is three dependent cache misses (column start, row slice, value), the same "
+              f"for every subject. What separates them is how many reads' misses the core can overlap: the floor "
+              f"runs about {fmt(floor)} instructions per read and Eigen's `coeff` about {fmt(eigen)}, so several "
+              f"reads are in flight at once; the project's read runs about {fmt(hv.total)}, and the misses of "
+              f"consecutive reads overlap far less (an inference: this virtual machine exposes no hardware counters; "
+              f"the instruction counts are measured, and the times follow them). Of the {fmt(hv.total)}: creating "
+              f"and destroying the 1-by-1 result in the runtime {layer(RUNTIME_LIFECYCLE)} (a per-thread cache of "
+              f"small arrays kept whole, record and data block, with one allocation point per creation and exact "
+              f"live counts kept); the runtime getters that the checks and the view's binding call "
+              f"{layer(RUNTIME_GETTERS)} (twelve exported calls per read: the sparse test, the class, eight for "
+              f"binding the view, two for the result's data); the utility layer's own code {layer(UTILITY)} (target "
+              f"and class checks, the index vector's conversion and range check, the dispatch); the view's binding "
+              f"and lookup {layer(ENGINE_VIEW)} and the search itself {layer(BINARY_SEARCH)}. "
+              + (f"The engine alone (a view bound per read, then `get`, no result array) runs {fmt(view)} "
+                 f"instructions and {cell(run.n('W1Read/real/HV.engineViewGet'))} ns. " if view else "")
+              + f"Meeting {limit:g} × the floor needs the read path to lose about {fmt(to_lose, 2)} % of its "
+              "instructions; what is left after the runtime's share is the fixed work of the utility layer and of "
+              "binding a view through eight exported calls, in code outside the runtime."]
+    return "\n".join(lines)
+
+
+def w1_dotnet(run: Run, verdict, limits):
+    d = run.d
+    return (f"**W1 read, .NET** ({verdict.get('w1-dotnet', '?')}). Math.NET's `At` is a managed binary search "
+            f"with no allocation ({cell(d('W1Read/MathNetAtReal'))} ns). `Get(indices, true)` "
+            f"({cell(d('W1Read/HVGetReal'))} ns) runs the native read path above, plus a P/Invoke with a pinned "
+            f"index vector and the caller's two calls to read and destroy the result; most of what "
+            f"separates it from Math.NET is that path's instruction count (the native figure, "
+            f"{cell(run.n('W1Read/real/HV.getElement'))} ns, was taken at another moment of the run on a busy "
+            f"machine, hence its wider range).")
+
+
+def w2(run: Run, verdict, limits):
+    growths = int(run.native.context.get("w2_growths", 0))
+    floor = floor_growth(run).allocations
+    how_often = ("a little less often than" if growths < floor else "as often as" if growths == floor
+                 else "more often than")
+    return (f"**W2 insert** (floor: {verdict.get('w2-floor', '?')}; Eigen: {verdict.get('w2-eigen', '?')}; "
+            f"Math.NET: {verdict.get('w2-dotnet', '?')}). An insertion is dominated by the two block moves of "
+            f"the tail (row indices and values, about 6 bytes × half the stored count on average), which the "
+            f"project does exactly as the floor does; here its growth policy reallocates {how_often} the floor's "
+            f"doubling ({growths} growths against {floor}). Eigen's `insert` on a compressed matrix first turns it "
+            f"back into the uncompressed form (reserving room in every column, a full copy) and `makeCompressed()` "
+            f"copies everything again: two full passes per insertion instead of moving the tail once. Math.NET's "
+            f"`At(i, j, v)` does the same kind of tail move in managed code, on row-compressed storage.")
+
+
+def w2b(run: Run, verdict, limits):
+    n, z = run.n, run.sizes
+    return (
+        f"**W2b batch** (empty: {verdict.get('w2b-empty', '?')}; merge: {verdict.get('w2b-merge', '?')}). "
+        f"A perf profile of an earlier form of the empty batch spread the time over six passes across the "
+        f"positions: the loop reading the caller's vectors called the range check and the append out of line for "
+        f"every position; the radix sort carried 16-byte entries through separate count and scatter passes; one "
+        f"pass dropped repeated positions, another located them, each rewriting the entries; the merge then walked "
+        f"the entries three more times (placing rows, writing values, raising column starts): by a count of the "
+        f"bytes read and written, several times the traffic of Eigen's two scatters of 12-byte elements. Now the "
+        f"positions are sorted as 8-byte words of position and source index (whenever the bits of row, column and "
+        f"source index add up to 64 at most: here {bits(z.insert_dim)} + {bits(z.insert_dim)} + {bits(z.inserts)}; "
+        f"else as 16-byte entries, as before), the counts of every digit pass are taken in one read, one pass keeps "
+        f"the last write to each position and locates it, writing into the sort's own two buffers, and one pass "
+        f"from the top down merges, writes the values (prefetched, since they are read in sorted order from the "
+        f"caller's unsorted vector) and raises the column starts; the range check's message is built in a cold "
+        f"function. Empty: {cell(n('W2bBatch/empty/HV.setElements'))} ns per element against "
+        f"{cell(n('W2bBatch/empty/Eigen.setFromTriplets'))} for `setFromTriplets`. What still separates them: the "
+        f"values are gathered from the caller's order at the end rather than carried through the sort (Eigen "
+        f"moves each value with its triplet), the runtime's allocator zero-fills the new buffers (`calloc`), and "
+        f"every index is range-checked, which `setFromTriplets` leaves to assertions. Merge: "
+        f"{cell(n('W2bBatch/merge/HV.setElements'))} ns per new element, against "
+        f"{cell(n('W2bBatch/merge/Eigen.setFromTripletsPlusSum'))} for Eigen's build and sum (which copies both "
+        f"matrices into a third) and {cell(n('W2bBatch/merge/Eigen.setFromTripletsUnion'))} for rebuilding from the "
+        f"union; the project moves each stored element once, in block moves between the new ones. Through .NET the "
+        f"call is the native one plus pinning three vectors, yet it takes longer than in the native loop: in a "
+        f"trial outside this run, keeping glibc's heap from returning memory to the system (its mmap and trim "
+        f"thresholds raised) shortened the empty batch, so part of the gap is the working buffers coming fresh "
+        f"from the system each call; the rest was not traced.")
+
+
+def w3_walk(run: Run, verdict, limits):
+    n, shape = run.n, run.sizes.main_shape
+    return (f"**W3 export into touched memory** ({verdict.get('w3-walk', '?')}). An export is the walk's "
+            f"result, but not the walk's work: the walk compares, for every column of every row, the row at the "
+            f"column's cursor (with 16-byte streaming stores), while zeroing the destination is a memset and the "
+            f"walk's non-zero values are found column by column, each cursor taken on while its rows ascend below "
+            f"the row count. Into memory of unknown contents (`CopyTo`, or a C caller that does not say its array "
+            f"is zero) the export zero-fills and scatters: {cell(n(f'W3Export/{shape}/HV.toArray.touched'))} ns per "
+            f"element at {shape}, against {cell(n(f'W3Export/{shape}/Floor.touchedWriteOnce'))} ns for writing "
+            f"every element once (memset) and {cell(n(f'W3Export/{shape}/Floor.touchedZeroFillScatter'))} ns for "
+            f"the bare zero-fill and scatter; Eigen's row-major assignment does the same "
+            f"({cell(n(f'W3Export/{shape}/Eigen.rowMajorAssign.touched'))} ns).")
+
+
+def w3_fresh_and_dotnet(run: Run, verdict, limits):
+    n, d, shape = run.n, run.d, run.sizes.main_shape
+    per_export_ms = 1e-6 * elements(shape)
+    return (
+        f"**W3 export, fresh and .NET** (native floor: {verdict.get('w3-floor', '?')}; Eigen: "
+        f"{verdict.get('w3-eigen', '?')}; .NET first: {verdict.get('w3-dotnet-first', '?')}; later: "
+        f"{verdict.get('w3-dotnet-later', '?')}; CopyTo: {verdict.get('w3-dotnet-copyto', '?')}). A new managed "
+        f"array is zero, and so is memory new from the system; the allocator callback says so, and the export then "
+        f"stores only the values the walk yields with a non-zero bit pattern, column by column, instead of writing "
+        f"every element a second time. Natively, fresh: "
+        f"{cell(n(f'W3Export/{shape}/HV.toArray.fresh'), per_export_ms)} ms against "
+        f"{cell(n(f'W3Export/{shape}/Floor.freshZeroFill'), per_export_ms)} ms for the zero-filled fresh buffer: "
+        f"both pay the page faults of every page, which 1 % of the elements already touch. Through .NET, a first "
+        f"`new double[{shape.replace('x', ', ')}]` alone takes {cell(d(f'W3ExportFirst/{shape}/FloorNewArray'), 1e-6)} "
+        f"ms, since the collector hands out pages that are zero without touching them; the first export pays their "
+        f"faults ({cell(d(f'W3ExportFirst/{shape}/HVToArray'), 1e-6)} ms, Math.NET "
+        f"{cell(d(f'W3ExportFirst/{shape}/MathNetToArray'), 1e-6)} ms), and later exports pay the collector's "
+        f"zeroing ({cell(d(f'W3Export/{shape}/FloorNewArray'), 1e-6)} ms for the array alone) plus the scatter "
+        f"({cell(d(f'W3Export/{shape}/HVToArray'), 1e-6)} ms, Math.NET "
+        f"{cell(d(f'W3Export/{shape}/MathNetToArray'), 1e-6)} ms). `CopyTo` into a destination the caller keeps "
+        f"allocates nothing; its contents are unknown, so it zero-fills the destination and scatters "
+        f"({cell(d(f'W3Export/{shape}/HVCopyTo'), 1e-6)} ms), where Math.NET's export has the collector zero a new "
+        f"array and then scatters.")
+
+
+def w3_scipy(run: Run, verdict, limits):
+    return (f"**W3 export against SciPy** ({verdict.get('w3-scipy', '?')}). SciPy's `toarray()` allocates with "
+            f"`calloc` (fresh zero pages) and writes the stored elements; `order='C'` on a column-compressed matrix "
+            f"first converts it to row-compressed form. Both pay the same page faults as the fresh export.")
+
+
+FINDINGS = (w1_native, w1_dotnet, w2, w2b, w3_walk, w3_fresh_and_dotnet, w3_scipy)
+
+
+def findings(run: Run, verdict, limits):
+    """verdict: finding key -> verdict; limits: finding key -> its limit."""
+    texts = (finding(run, verdict, limits) for finding in FINDINGS)
+    return [t for t in texts if t is not None]
