@@ -25,8 +25,6 @@ constexpr unsigned char kPoisonByte = 0xDB;
 
 // Allocation points counted before the last reset.
 std::atomic<int64_t> g_allocationPointBase{0};
-// Allocation points to pass before the injected failure; -1 when none is planned.
-std::atomic<int64_t> g_failCountdown{-1};
 std::atomic<bool> g_movingRealloc{false};
 
 void* userPointer(BlockHeader* header) noexcept
@@ -118,9 +116,10 @@ void releaseBlock(ThreadState& state, void* block) noexcept
     state.add(Counter::Blocks, -1);
 }
 
-bool reachAllocationPoint(ThreadState& state) noexcept
+constinit std::atomic<int64_t> g_failCountdown{-1};
+
+bool countDownToFailure() noexcept
 {
-    state.add(Counter::AllocationPoints, 1);
     int64_t remaining = g_failCountdown.load(std::memory_order_relaxed);
     while (remaining >= 0) {
         // Counting down past 0 leaves -1: the failure fires once.

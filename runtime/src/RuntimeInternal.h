@@ -292,7 +292,19 @@ inline void reviveSmallBlock(ThreadState& state, void* block, size_t bytes) noex
 
 // Reaches one allocation point: counts it and answers true when an injected
 // failure fires at it.
-bool reachAllocationPoint(ThreadState& state) noexcept;
+// Allocation points to pass before the injected failure; -1 when none is planned.
+extern std::atomic<int64_t> g_failCountdown;
+
+// Counts down a planned failure; true at the point where it fires.
+bool countDownToFailure() noexcept;
+
+inline bool reachAllocationPoint(ThreadState& state) noexcept
+{
+    state.add(Counter::AllocationPoints, 1);
+    if (g_failCountdown.load(std::memory_order_relaxed) < 0) [[likely]]
+        return false;
+    return countDownToFailure();
+}
 
 // --- Call trace (Trace.cpp) -------------------------------------------------
 extern std::atomic<bool> g_traceEnabled;

@@ -188,7 +188,7 @@ public:
     // below i, upper the first whose row is above i. Stored: upper = lower + 1;
     // not stored: lower = upper, the offset at which row i belongs. Throws
     // MalformedArray unless m_columnBegin[j] <= m_columnBegin[j + 1] <= nnz.
-    OffsetRange findElement(std::uint32_t i, std::uint32_t j) const
+    [[gnu::always_inline]] OffsetRange findElement(std::uint32_t i, std::uint32_t j) const
     {
         const std::uint32_t start = m_columnBegin[j];
         const std::uint32_t end = m_columnEnd[j];
@@ -206,7 +206,7 @@ public:
     // Address of the stored real (or imaginary) value at (i, j), or null when
     // the element is not stored or the array has no imaginary part. Valid
     // until the next insertion.
-    void* get(std::uint32_t i, std::uint32_t j, bool real) const
+    [[gnu::always_inline]] void* get(std::uint32_t i, std::uint32_t j, bool real) const
     {
         if (!real && m_storage.imag == nullptr)
             return nullptr;
