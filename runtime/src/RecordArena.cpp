@@ -22,6 +22,7 @@ constinit RecordSlot* g_freeHead = nullptr;  // the oldest released record
 constinit RecordSlot* g_freeTail = nullptr;
 constinit size_t g_freeCount = 0;
 constinit size_t g_bumpUsed = 0;  // records handed out of the last chunk
+constinit void* g_chunkBlocks[kMaxRecordChunks] = {};  // the blocks the chunks lie in, never freed
 
 RecordSlot* chunk(int k) noexcept
 {
@@ -45,10 +46,16 @@ RecordSlot* takeLocked() noexcept
     if (count == 0 || g_bumpUsed == chunkRecords(count - 1)) {
         if (count == kMaxRecordChunks)
             return nullptr;
-        void* memory = std::calloc(chunkRecords(count), sizeof(RecordSlot));
-        if (memory == nullptr)
+        // Zero-filled (a slot never handed out reads as no live array), its
+        // pages touched only as records are handed out, and aligned to the
+        // slot, one record to a cache line.
+        void* block = std::calloc(chunkRecords(count) * sizeof(RecordSlot) + alignof(RecordSlot), 1);
+        if (block == nullptr)
             return nullptr;
-        g_recordChunks.base[count] = reinterpret_cast<uintptr_t>(memory);
+        const uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + alignof(RecordSlot) - 1) &
+                                  ~uintptr_t{alignof(RecordSlot) - 1};
+        g_chunkBlocks[count] = block;
+        g_recordChunks.base[count] = aligned;
         g_recordChunks.count.store(++count, std::memory_order_release);
         g_bumpUsed = 0;
     }

@@ -93,8 +93,9 @@ inline constexpr uint32_t kCachedSmallArrays = 64;
 #endif
 
 // Released records waiting for reuse, oldest first. A record is handed out
-// again only once N later ones wait behind it, so that a stale handle
-// names no live array for as long as possible.
+// again only once N later ones wait behind it, so that a stale handle names
+// no live array until N more arrays of its kind have been released on the
+// thread.
 template <uint32_t N>
 struct RecordQueue {
     uint32_t first = 0;

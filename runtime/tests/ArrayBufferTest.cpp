@@ -297,6 +297,7 @@ TEST_F(ArrayBufferTest, LiveArraysOfEveryKindAreLiveUntilDestroyed)
     for (qxArray_tag* array : arrays) {
         ASSERT_NE(array, nullptr);
         EXPECT_TRUE(qxIsLiveArray(array));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array) % 64, 0u) << "one record to a cache line";
     }
     EXPECT_TRUE(qxIsSparse_proxy(arrays[2]));
     for (qxArray_tag* array : arrays)

@@ -104,6 +104,10 @@ private:
         std::int32_t zeroed = 0;
         if (m_allocate == nullptr || m_allocate(m_context, elementClass, rank, rows, columns, &storage, &zeroed) != 0)
             throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed, refused);
+        // An allocator that claims success without storage for a non-empty result is refused as well.
+        if (storage == nullptr && rows > 0 && columns > 0)
+            throw hv::UtilityError(hv::UtilityError::Kind::ManagedAllocationFailed,
+                                   std::string(refused) + " The allocator gave no storage.");
         return {storage, zeroed != 0 ? hv::DestinationContents::allZero : hv::DestinationContents::unknown};
     }
 

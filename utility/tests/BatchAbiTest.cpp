@@ -151,6 +151,15 @@ TEST_F(BatchAbi, ReadsGoThroughTheCallersAllocator)
 
     const hvsmu_allocator refuse = [](void*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, void**,
                                       std::int32_t*) -> std::int32_t { return 1; };
+    const hvsmu_allocator noStorage = [](void*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, void** storage,
+                                         std::int32_t*) -> std::int32_t {
+        *storage = nullptr;
+        return 0;
+    };
+    EXPECT_EQ(hvsmu_get_elements(array, rows, 3, columns, 3, 1, noStorage, nullptr, &produced), HVSMU_DENSE_ARRAY_FAILED)
+        << "success without storage for a non-empty vector";
+    EXPECT_EQ(hvsmu_to_array(array, 1, noStorage, nullptr, &produced), HVSMU_DENSE_ARRAY_FAILED)
+        << "success without storage for a non-empty dense array";
     produced = -1;
     EXPECT_EQ(hvsmu_get_elements(array, rows, 3, columns, 3, 1, refuse, nullptr, &produced), HVSMU_DENSE_ARRAY_FAILED);
     EXPECT_EQ(produced, -1) << "results are written only on success";

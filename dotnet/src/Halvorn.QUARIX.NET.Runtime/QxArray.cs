@@ -14,8 +14,9 @@ namespace Halvorn.QUARIX.NET.Runtime;
 /// compressed-sparse-column form: column starts (<c>Columns + 1</c> offsets, the last one the number of
 /// stored elements), a row index per stored element, ascending within a column, and the value buffers
 /// at the same offsets.</para>
-/// <para>Every member reads the array's current state from the runtime. Not thread safe: one array
-/// must be used by one thread at a time.</para>
+/// <para>Every member reads the array's current state from the runtime and keeps the object alive until
+/// it has finished reading the array's buffers. Not thread safe: one array must be used by one thread at a
+/// time.</para>
 /// </remarks>
 public sealed class QxArray : IDisposable
 {
@@ -71,7 +72,9 @@ public sealed class QxArray : IDisposable
             uint* jc = (uint*)RuntimeInterop.GetJc(array);
             if (jc == null)
                 throw new InvalidOperationException("The sparse array is malformed: it has no column starts.");
-            return jc[RuntimeInterop.GetN(array)];
+            uint count = jc[RuntimeInterop.GetN(array)];
+            GC.KeepAlive(this);
+            return count;
         }
     }
 
@@ -206,13 +209,7 @@ public sealed class QxArray : IDisposable
     /// the array already.</exception>
     public static QxArray? Adopt(IntPtr array)
     {
-        if (array == IntPtr.Zero)
-            return null;
-        if (RuntimeInterop.IsLiveArray(array) == 0)
-            throw new ArgumentException(
-                $"The handle 0x{array:X} names no live array of the runtime: it was destroyed, or the runtime never created it.",
-                nameof(array));
-        return new QxArray(array);
+        return array == IntPtr.Zero ? null : new QxArray(array);
     }
 
     /// <summary>The owning safe handle, for callers that hold a reference on it for the length of a native
@@ -224,7 +221,9 @@ public sealed class QxArray : IDisposable
     public unsafe uint[] GetColumnStarts()
     {
         nint array = RequireSparse();
-        return new ReadOnlySpan<uint>((void*)RuntimeInterop.GetJc(array), checked((int)RuntimeInterop.GetN(array) + 1)).ToArray();
+        uint[] starts = new ReadOnlySpan<uint>((void*)RuntimeInterop.GetJc(array), checked((int)RuntimeInterop.GetN(array) + 1)).ToArray();
+        GC.KeepAlive(this);
+        return starts;
     }
 
     /// <summary>A copy of the row indices of the stored elements of a sparse array, in storage order.</summary>
@@ -232,7 +231,9 @@ public sealed class QxArray : IDisposable
     public unsafe uint[] GetRowIndices()
     {
         nint array = RequireSparse();
-        return new ReadOnlySpan<uint>((void*)HeldBuffer(RuntimeInterop.GetIr(array)), checked((int)Count)).ToArray();
+        uint[] rows = new ReadOnlySpan<uint>((void*)HeldBuffer(RuntimeInterop.GetIr(array)), checked((int)Count)).ToArray();
+        GC.KeepAlive(this);
+        return rows;
     }
 
     /// <summary>A copy of the real parts of the elements held (see <see cref="Count"/>), in storage order.</summary>
@@ -326,7 +327,9 @@ public sealed class QxArray : IDisposable
     private unsafe T[] CopyValues<T>(nint buffer) where T : unmanaged
     {
         RequireWidth<T>(ElementSize);
-        return new ReadOnlySpan<T>((void*)HeldBuffer(buffer), checked((int)Count)).ToArray();
+        T[] values = new ReadOnlySpan<T>((void*)HeldBuffer(buffer), checked((int)Count)).ToArray();
+        GC.KeepAlive(this);
+        return values;
     }
 
     private unsafe T FirstValue<T>(nint buffer) where T : unmanaged
@@ -334,6 +337,8 @@ public sealed class QxArray : IDisposable
         RequireWidth<T>(ElementSize);
         if (Count == 0)
             throw new InvalidOperationException("The array holds no element.");
-        return *(T*)HeldBuffer(buffer);
+        T value = *(T*)HeldBuffer(buffer);
+        GC.KeepAlive(this);
+        return value;
     }
 }

@@ -16,11 +16,17 @@ internal sealed class QxArrayHandle : SafeHandle
     public override bool IsInvalid => handle == IntPtr.Zero;
 
     /// <summary>Takes ownership of a live array that no handle owns yet.</summary>
+    /// <exception cref="ArgumentException"><paramref name="array"/> names no live array.</exception>
     /// <exception cref="InvalidOperationException">Another handle owns the array.</exception>
     internal static QxArrayHandle Own(nint array)
     {
         lock (s_owned)
         {
+            // Tested under the lock that a release destroys under, so that a dying array cannot be owned.
+            if (RuntimeInterop.IsLiveArray(array) == 0)
+                throw new ArgumentException(
+                    $"The handle 0x{array:X} names no live array of the runtime: it was destroyed, or the runtime never created it.",
+                    nameof(array));
             if (!s_owned.Add(array))
                 throw new InvalidOperationException(
                     $"The array 0x{array:X} is already owned by a QxArray that has not been disposed; an array has one owner.");

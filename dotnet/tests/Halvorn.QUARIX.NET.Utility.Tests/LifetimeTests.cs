@@ -101,6 +101,25 @@ public sealed class LifetimeTests : RuntimeTest
     }
 
     [Fact]
+    public void Buffer_copies_of_arrays_nothing_else_references_are_complete_while_a_thread_collects()
+    {
+        int wrong = 0;
+        WhileCollecting(() =>
+        {
+            // Enough calls for the copy to be compiled at full optimization, where the array's last use is the
+            // handle read.
+            for (int n = 0; n < 200; n++)
+            {
+                uint[] starts = QxArray.CreateSparse(QxClass.Double, 10, 2_000_000, 1).GetColumnStarts();
+                if (starts.Length != 2_000_001 || starts.Any(s => s != 0))
+                    wrong++;
+            }
+        });
+        CollectUnreferencedArrays();
+        Assert.Equal(0, wrong);
+    }
+
+    [Fact]
     public void Disposing_on_another_thread_during_calls_gives_exact_results_or_object_disposed()
     {
         for (int round = 0; round < 20; round++)

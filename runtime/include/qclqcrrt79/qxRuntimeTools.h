@@ -82,7 +82,9 @@ QX_API int64_t qxLiveBlockCount(void);
  * qxIsLiveArray: whether the pointer names an array this library created and
  * has not destroyed; any pointer may be asked, and none is read outside the
  * library's own records. A destroyed array's record is reused, so a stale
- * handle answers true once a new array has taken its record.
+ * handle answers true once a new array has taken its record: at the soonest
+ * after 64 later destroys of arrays of the same kind (small dense, or other)
+ * on the destroying thread, or 4096 in the process-wide queue.
  * qxRefusedDestroyCount: calls of qxDestroyArray_proxy, by all threads, that
  * were given a pointer naming no live array and so freed nothing. */
 QX_API bool qxIsLiveArray(const qxArray_tag* array);
