@@ -26,8 +26,11 @@
  * whole-element read, the temporary of a whole-element write) are released
  * with qxSetData_proxy(array, null) and then qxDestroyArray_proxy.
  *
- * The target's structure is the caller's to keep, and is checked where it is
- * used, before anything is read past a buffer or written
+ * What the runtime records of an array's buffers is taken as true: that each
+ * buffer address is a live block and has room for the recorded capacity (the
+ * runtime's API can tell neither). Everything else of the structure is the
+ * caller's to keep, and is checked where it is used, before anything is read
+ * past a buffer or written
  * (HVSMU_MALFORMED_ARRAY, the message saying what is malformed, the target
  * bit for bit as it was). Every entry that gets this far, where it binds the
  * target (after the value and index vector checks, before the range check):
