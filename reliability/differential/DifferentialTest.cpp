@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Harness.h"
-#include "model/SplitMix.h"
+#include <hvtesting/SplitMix.h>
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/common_interface_defs.h>)
 #include <sanitizer/common_interface_defs.h>
@@ -30,6 +30,7 @@
 namespace {
 
 using namespace hvrel;
+using hvtesting::SplitMix64;
 
 struct Shape {
     std::uint32_t rows;

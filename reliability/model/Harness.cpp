@@ -8,9 +8,11 @@
 #include <hvtesting/SparseArrayBuilder.h>
 #include <qclqcrrt79/qxRuntimeTools.h>
 
-#include "SplitMix.h"
+#include <hvtesting/SplitMix.h>
 
 namespace hvrel {
+
+using hvtesting::SplitMix64;
 
 namespace {
 

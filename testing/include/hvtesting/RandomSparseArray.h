@@ -11,6 +11,8 @@
 
 #include <qclqcrrt79/qxRuntimeTools.h>
 
+#include "SplitMix.h"
+
 namespace hvtesting {
 
 // One random array of the export tests. With malformedRows, about half the
@@ -46,22 +48,6 @@ inline std::vector<RandomArrayRecipe> randomArrayRecipes()
                                malformed, seed++, s.perColumn});
     return recipes;
 }
-
-class SplitMix64 {
-public:
-    explicit SplitMix64(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t below(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(next() % n); }
-
-private:
-    std::uint64_t m_state;
-};
 
 namespace detail {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace hvrel {
+namespace hvtesting {
 
 class SplitMix64 {
 public:
@@ -18,8 +18,8 @@ public:
         return z ^ (z >> 31);
     }
 
-    // Uniform enough in [0, n) for test data; n > 0.
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+    // Uniform enough in [0, n) for test data; 0 for n = 0.
+    std::uint32_t below(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(next() % n); }
 
     bool chance(std::uint32_t percent) { return below(100) < percent; }
 
@@ -27,4 +27,4 @@ private:
     std::uint64_t m_state;
 };
 
-} // namespace hvrel
+} // namespace hvtesting
