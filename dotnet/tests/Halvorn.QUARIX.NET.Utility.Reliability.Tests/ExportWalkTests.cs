@@ -2,6 +2,7 @@ using System;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
 using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
+using static Halvorn.QUARIX.NET.Utility.TestSupport.DenseDestinations;
 
 namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests;
 
@@ -46,27 +47,6 @@ public sealed class ExportWalkTests : Utility.Tests.Support.RuntimeTest
         }
     }
 
-    /// <summary>An array of the class's dense type, every byte 0xA5 (for bool, a byte that is neither false
-    /// nor canonical true).</summary>
     private static Array Garbage(int classCode, int rows, int columns)
-    {
-        Array array = System.Array.CreateInstance(ClassCodes.DenseType(classCode).GetElementType()!, rows, columns);
-        BytesOf(array).Fill(0xA5);
-        return array;
-    }
-
-    private static bool CopyTo(HVSparseMatrixUtil util, Array destination, bool real) => destination switch
-    {
-        bool[,] d => util.CopyTo(d),
-        double[,] d => util.CopyTo(d, real),
-        float[,] d => util.CopyTo(d, real),
-        byte[,] d => util.CopyTo(d, real),
-        short[,] d => util.CopyTo(d, real),
-        int[,] d => util.CopyTo(d, real),
-        long[,] d => util.CopyTo(d, real),
-        _ => throw new ArgumentOutOfRangeException(nameof(destination)),
-    };
-
-    private static Span<byte> BytesOf(Array array)
-        => MemoryMarshal.CreateSpan(ref MemoryMarshal.GetArrayDataReference(array), Buffer.ByteLength(array));
+        => TestSupport.DenseDestinations.Garbage(ClassCodes.DenseType(classCode).GetElementType()!, rows, columns);
 }

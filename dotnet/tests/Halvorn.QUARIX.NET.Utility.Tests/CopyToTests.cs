@@ -3,6 +3,7 @@ using System.Numerics;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
 using Halvorn.QUARIX.NET.Utility.Tests.Support;
+using static Halvorn.QUARIX.NET.Utility.TestSupport.DenseDestinations;
 
 namespace Halvorn.QUARIX.NET.Utility.Tests;
 
@@ -184,31 +185,6 @@ public sealed class CopyToTests : RuntimeTest
         Assert.Equal("destination", error.ParamName);
     }
 
-    /// <summary>A destination of the class's dense type, every byte 0xA5 (for bool, a byte that is neither
-    /// false nor canonical true).</summary>
     private static Array Garbage(QxClass classId, int rows, int columns)
-    {
-        Array array = Array.CreateInstance(ElementKind.Of(classId).DenseType!.GetElementType()!, rows, columns);
-        BytesOf(array).Fill(0xA5);
-        return array;
-    }
-
-    private static bool CopyTo(HVSparseMatrixUtil util, Array destination, bool real) => destination switch
-    {
-        bool[,] d => util.CopyTo(d),
-        double[,] d => util.CopyTo(d, real),
-        float[,] d => util.CopyTo(d, real),
-        byte[,] d => util.CopyTo(d, real),
-        short[,] d => util.CopyTo(d, real),
-        int[,] d => util.CopyTo(d, real),
-        long[,] d => util.CopyTo(d, real),
-        _ => throw new ArgumentOutOfRangeException(nameof(destination)),
-    };
-
-    private static Span<byte> BytesOf(Array array)
-        => MemoryMarshal.CreateSpan(ref MemoryMarshal.GetArrayDataReference(array), ByteLength(array));
-
-    // decimal and Complex, the element types that are not primitive, are 16 bytes each.
-    private static int ByteLength(Array array)
-        => array.GetType().GetElementType()!.IsPrimitive ? Buffer.ByteLength(array) : array.Length * 16;
+        => TestSupport.DenseDestinations.Garbage(ElementKind.Of(classId).DenseType!.GetElementType()!, rows, columns);
 }
