@@ -231,7 +231,8 @@ public sealed class QxArray : IDisposable
     public unsafe uint[] GetRowIndices()
     {
         nint array = RequireSparse();
-        uint[] rows = new ReadOnlySpan<uint>((void*)HeldBuffer(RuntimeInterop.GetIr(array)), checked((int)Count)).ToArray();
+        (nint buffer, int count) = Held(RuntimeInterop.GetIr(array));
+        uint[] rows = new ReadOnlySpan<uint>((void*)buffer, count).ToArray();
         GC.KeepAlive(this);
         return rows;
     }
@@ -308,26 +309,26 @@ public sealed class QxArray : IDisposable
         return array;
     }
 
-    /// <summary>A buffer of <see cref="Count"/> elements, checked against what the array records of it.</summary>
+    /// <summary>A buffer and the <see cref="Count"/> elements it holds, checked against what the array records
+    /// of it.</summary>
     /// <exception cref="InvalidOperationException">The buffer is missing, or a sparse array claims more
     /// elements than its capacity.</exception>
-    private nint HeldBuffer(nint buffer)
+    private (nint Buffer, int Count) Held(nint buffer)
     {
         uint count = Count;
-        if (count == 0)
-            return buffer;
-        if (buffer == 0)
+        if (count != 0 && buffer == 0)
             throw new InvalidOperationException($"The array is malformed: it holds {count} element(s) but a buffer is missing.");
-        if (IsSparse && count > Capacity)
+        if (count != 0 && IsSparse && count > Capacity)
             throw new InvalidOperationException(
                 $"The sparse array is malformed: it claims {count} stored elements with room for {Capacity}.");
-        return buffer;
+        return (buffer, checked((int)count));
     }
 
     private unsafe T[] CopyValues<T>(nint buffer) where T : unmanaged
     {
         RequireWidth<T>(ElementSize);
-        T[] values = new ReadOnlySpan<T>((void*)HeldBuffer(buffer), checked((int)Count)).ToArray();
+        (nint held, int count) = Held(buffer);
+        T[] values = new ReadOnlySpan<T>((void*)held, count).ToArray();
         GC.KeepAlive(this);
         return values;
     }
@@ -335,9 +336,10 @@ public sealed class QxArray : IDisposable
     private unsafe T FirstValue<T>(nint buffer) where T : unmanaged
     {
         RequireWidth<T>(ElementSize);
-        if (Count == 0)
+        (nint held, int count) = Held(buffer);
+        if (count == 0)
             throw new InvalidOperationException("The array holds no element.");
-        T value = *(T*)HeldBuffer(buffer);
+        T value = *(T*)held;
         GC.KeepAlive(this);
         return value;
     }
