@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,37 +65,38 @@ std::int32_t randomIndex(SplitMix64& random, std::uint32_t extent)
 
 std::uint64_t randomBits(SplitMix64& random) { return random.chance(15) ? 0 : random.next(); }
 
+// One of the choices, drawn with one draw below 100: each weight is its
+// share in percent, and the weights add up to 100.
+template <class T, std::size_t N>
+T pick(SplitMix64& random, const std::pair<std::uint32_t, T> (&choices)[N])
+{
+    std::uint32_t draw = random.below(100);
+    for (const auto& [weight, choice] : choices) {
+        if (draw < weight)
+            return choice;
+        draw -= weight;
+    }
+    return choices[N - 1].second;
+}
+
 Operation randomOperation(SplitMix64& random, const StartingArray& setup)
 {
+    using K = OperationKind;
+    using F = IndexForm;
+    using V = ValueKind;
     Operation op;
-    const std::uint32_t kind = random.below(100);
-    op.kind = kind < 18   ? OperationKind::GetPart
-              : kind < 30 ? OperationKind::GetWhole
-              : kind < 56 ? OperationKind::SetPart
-              : kind < 80 ? OperationKind::SetWhole
-              : kind < 86 ? OperationKind::ToArray
-              : kind < 89 ? OperationKind::ToLogicalArray
-              : kind < 94 ? OperationKind::SetElements
-              : kind < 97 ? OperationKind::SetComplexElements
-                          : OperationKind::GetElements;
+    op.kind = pick<K>(random, {{18, K::GetPart}, {12, K::GetWhole}, {26, K::SetPart}, {24, K::SetWhole},
+                               {6, K::ToArray}, {3, K::ToLogicalArray}, {5, K::SetElements},
+                               {3, K::SetComplexElements}, {3, K::GetElements}});
     op.real = random.chance(65);
     const std::uint32_t target = random.below(200);
     op.target = target == 0 ? TargetKind::Null : target == 1 ? TargetKind::Dense : TargetKind::Own;
-    const std::uint32_t form = random.below(100);
-    op.form = form < 95 ? IndexForm::Pair : form < 97 ? IndexForm::Triple : form < 98 ? IndexForm::Single
-              : form < 99 ? IndexForm::Empty : IndexForm::Null;
+    op.form = pick<F>(random, {{95, F::Pair}, {2, F::Triple}, {1, F::Single}, {1, F::Empty}, {1, F::Null}});
     op.row = randomIndex(random, setup.rows);
     op.column = randomIndex(random, setup.columns);
-    const std::uint32_t value = random.below(100);
-    op.value = value < 45   ? ValueKind::SameClass
-               : value < 73 ? ValueKind::SameClassComplex
-               : value < 81 ? ValueKind::Wider
-               : value < 86 ? ValueKind::SparseStored
-               : value < 91 ? ValueKind::Target
-               : value < 93 ? ValueKind::Null
-               : value < 96 ? ValueKind::Narrower
-               : value < 98 ? ValueKind::EmptyDense
-                            : ValueKind::EmptySparse;
+    op.value = pick<V>(random, {{45, V::SameClass}, {28, V::SameClassComplex}, {8, V::Wider}, {5, V::SparseStored},
+                                {5, V::Target}, {2, V::Null}, {3, V::Narrower}, {2, V::EmptyDense},
+                                {2, V::EmptySparse}});
     op.valueReal = randomBits(random);
     op.valueImag = randomBits(random);
     if (isBatch(op.kind)) {
