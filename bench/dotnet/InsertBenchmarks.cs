@@ -11,12 +11,10 @@ namespace Halvorn.QUARIX.NET.Benchmarks;
 /// W2b, the same elements written in one call, is in BatchInsertBenchmarks.cs.
 /// </summary>
 [Config(typeof(InsertConfig))]
-public unsafe class W2Insert
+public class W2Insert
 {
     private Element[] _elements = null!;
     private readonly int[] _indices = new int[2];
-    private QxArray _value = null!;
-    private double* _valueSlot;
     private QxArray? _target;
     private HVSparseMatrixUtil _targetUtil = null!;
     private Matrix<double>? _mathNet;
@@ -26,21 +24,16 @@ public unsafe class W2Insert
     {
         uint dim = Workloads.InsertDim;
         _elements = Workloads.DistinctElements(dim, dim, Workloads.Inserts, Workloads.InsertSeed);
-        _value = QxArray.CreateValue(0.0);
-        _valueSlot = (double*)RuntimeInterop.GetData(_value.Handle);
     }
 
-    [GlobalCleanup]
-    public void Cleanup() => _value.Dispose();
-
-    [IterationSetup(Target = nameof(HVSet))]
+    [IterationSetup(Targets = [nameof(HVSet), nameof(HVSetValue)])]
     public void EmptyTarget()
     {
         _target = QxArray.CreateSparse(QxClass.Double, Workloads.InsertDim, Workloads.InsertDim, 0);
-        _targetUtil = new HVSparseMatrixUtil(_target.Handle);
+        _targetUtil = new HVSparseMatrixUtil(_target);
     }
 
-    [IterationCleanup(Target = nameof(HVSet))]
+    [IterationCleanup(Targets = [nameof(HVSet), nameof(HVSetValue)])]
     public void ReleaseTarget()
     {
         if (_target!.Count != _elements.Length)
@@ -63,16 +56,22 @@ public unsafe class W2Insert
     public void HVSet()
     {
         int[] indices = _indices;
-        double* slot = _valueSlot;
-        nint value = _value.Handle;
         HVSparseMatrixUtil util = _targetUtil;
         foreach (Element e in _elements)
         {
             indices[0] = (int)e.Row + 1;
             indices[1] = (int)e.Column + 1;
-            *slot = e.Real;
+            using QxArray value = QxArray.CreateValue(e.Real);
             util.Set(indices, true, value);
         }
+    }
+
+    [Benchmark]
+    public void HVSetValue()
+    {
+        HVSparseMatrixUtil util = _targetUtil;
+        foreach (Element e in _elements)
+            util.SetValue((int)e.Row + 1, (int)e.Column + 1, e.Real);
     }
 
     [Benchmark]

@@ -34,6 +34,7 @@ internal static class Workloads
     public const ulong ReadOrderSeed = 2;
     public const ulong InsertSeed = 3;
     public const ulong ExportSeed = 4; // + index of the shape
+    public const ulong OverwriteSeed = 5;
 
     public static bool Smoke => Environment.GetEnvironmentVariable("HV_BENCH_SIZE") == "smoke";
 
@@ -85,6 +86,20 @@ internal static class Workloads
         {
             int j = (int)rng.Below((ulong)i + 1);
             (order[i], order[j]) = (order[j], order[i]);
+        }
+        return order;
+    }
+
+    /// <summary>W4: <paramref name="writes"/> stored elements drawn at random (repeats allowed), each with a
+    /// new value.</summary>
+    public static Element[] OverwriteOrder(Element[] stored, int writes, ulong seed)
+    {
+        var rng = new SplitMix64(seed);
+        var order = new Element[writes];
+        for (int k = 0; k < writes; k++)
+        {
+            Element e = stored[rng.Below((ulong)stored.Length)];
+            order[k] = e with { Real = rng.Value() };
         }
         return order;
     }

@@ -9,24 +9,11 @@
 #include <hvsparseutil/ClassTraits.h>
 #include <hvsparseutil/HandleCheck.h>
 #include <hvsparseutil/IndexVector.h>
+#include <hvsparseutil/TypedAccess.h>
 #include <hvsparseutil/UtilityError.h>
 
 namespace hv {
 namespace {
-
-std::string className(qxClassID classId)
-{
-    switch (classId) {
-    case qxLOGICAL_CLASS: return "logical";
-    case qxDOUBLE_CLASS: return "double";
-    case qxSINGLE_CLASS: return "single";
-    case qxUINT8_CLASS: return "uint8";
-    case qxINT16_CLASS: return "int16";
-    case qxINT32_CLASS: return "int32";
-    case qxINT64_CLASS: return "int64";
-    default: return "class " + std::to_string(classId);
-    }
-}
 
 using Kind = Error::Kind;
 using Parameter = Error::Parameter;
@@ -203,6 +190,47 @@ bool getElements(qxArray_tag* target, const BatchIndices& indices, bool realComp
             return true;
         },
         false);
+}
+
+namespace {
+
+// The caller's vector, already checked to hold the batch.
+class CallerVector final : public BatchVectorFactory {
+public:
+    explicit CallerVector(void* destination) : m_destination(destination) {}
+
+    void* create(qxClassID, std::int32_t) override { return m_destination; }
+
+private:
+    void* m_destination;
+};
+
+} // namespace
+
+void setTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass,
+                      const BorrowedVector<void>& realValues, const BorrowedVector<void>* imagValues)
+{
+    // A logical array refuses imaginary values in setComplexElements.
+    requireTypedClass(target, valueClass);
+    if (imagValues == nullptr)
+        setElements(target, indices, {realValues, valueClass});
+    else
+        setComplexElements(target, indices, {realValues, valueClass}, {*imagValues, valueClass});
+}
+
+void getTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass, bool realComponent,
+                      void* destination, std::int32_t destinationCount)
+{
+    const qxClassID classId = requireTypedClass(target, valueClass);
+    requirePart(classId, realComponent ? Part::Real : Part::Imaginary);
+    const std::int32_t count = requirePositions(indices);
+    if (destinationCount < count || (destination == nullptr && count > 0))
+        throw Error(Kind::LengthMismatch,
+                    "The destination has room for " + std::to_string(destinationCount < 0 ? 0 : destinationCount) +
+                        " element(s); the row vector has " + std::to_string(count) + ".",
+                    Parameter::Destination);
+    CallerVector vector(destination);
+    getElements(target, indices, realComponent, vector);
 }
 
 } // namespace hv

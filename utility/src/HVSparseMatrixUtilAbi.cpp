@@ -8,6 +8,7 @@
 
 #include <hvsparse/Error.h>
 #include <hvsparseutil/BatchOperations.h>
+#include <hvsparseutil/TypedAccess.h>
 #include <hvsparseutil/UtilityError.h>
 #include <hvsparseutil/UtilityOperations.h>
 
@@ -42,6 +43,8 @@ hvsmu_status statusOf(hv::Error::Kind kind) noexcept
     case Kind::NullVector: return HVSMU_NULL_VECTOR;
     case Kind::LengthMismatch: return HVSMU_LENGTH_MISMATCH;
     case Kind::ManagedAllocationFailed: return HVSMU_DENSE_ARRAY_FAILED;
+    case Kind::UnsupportedClass: return HVSMU_UNSUPPORTED_CLASS;
+    case Kind::WrongElementType: return HVSMU_WRONG_ELEMENT_TYPE;
     }
     return HVSMU_INVALID_OPERATION;
 }
@@ -55,7 +58,14 @@ static_assert(static_cast<int32_t>(hv::Error::Parameter::None) == HVSMU_PARAMETE
               static_cast<int32_t>(hv::Error::Parameter::Columns) == HVSMU_PARAMETER_COLUMNS &&
               static_cast<int32_t>(hv::Error::Parameter::Values) == HVSMU_PARAMETER_VALUES &&
               static_cast<int32_t>(hv::Error::Parameter::RealValues) == HVSMU_PARAMETER_REAL_VALUES &&
-              static_cast<int32_t>(hv::Error::Parameter::ImaginaryValues) == HVSMU_PARAMETER_IMAGINARY_VALUES);
+              static_cast<int32_t>(hv::Error::Parameter::ImaginaryValues) == HVSMU_PARAMETER_IMAGINARY_VALUES &&
+              static_cast<int32_t>(hv::Error::Parameter::Row) == HVSMU_PARAMETER_ROW &&
+              static_cast<int32_t>(hv::Error::Parameter::Column) == HVSMU_PARAMETER_COLUMN &&
+              static_cast<int32_t>(hv::Error::Parameter::Part) == HVSMU_PARAMETER_PART &&
+              static_cast<int32_t>(hv::Error::Parameter::Destination) == HVSMU_PARAMETER_DESTINATION);
+static_assert(static_cast<int32_t>(hv::Part::Real) == HVSMU_PART_REAL &&
+              static_cast<int32_t>(hv::Part::Imaginary) == HVSMU_PART_IMAGINARY &&
+              static_cast<int32_t>(hv::Part::Both) == HVSMU_PART_BOTH);
 
 // Runs body and turns every exception into a status; nothing unwinds past it.
 template <class Body>
@@ -166,6 +176,16 @@ hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocator allocat
     });
 }
 
+hvsmu_status hvsmu_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real, hvsmu_allocator allocate,
+                                  void* context, int32_t* produced)
+{
+    return guarded([&] {
+        CallbackFactory factory(allocate, context);
+        hv::toTypedArray(target, static_cast<qxClassID>(valueClass), real != 0, factory);
+        *produced = 1;
+    });
+}
+
 hvsmu_status hvsmu_set_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
                                 int32_t columnCount, int32_t valueClass, const void* values, int32_t valueCount)
 {
@@ -195,6 +215,48 @@ hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_
                                     factory)
                         ? 1
                         : 0;
+    });
+}
+
+hvsmu_status hvsmu_get_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass, int32_t part,
+                             void* value, int32_t* stored)
+{
+    return guarded([&] {
+        const bool isStored = hv::getValue(target, hv::IndexVector::Position::of(row, column),
+                                           static_cast<qxClassID>(valueClass), static_cast<hv::Part>(part), value);
+        if (stored != nullptr)
+            *stored = isStored ? 1 : 0;
+    });
+}
+
+hvsmu_status hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass, int32_t part,
+                             const void* value)
+{
+    return guarded([&] {
+        hv::setValue(target, hv::IndexVector::Position::of(row, column), static_cast<qxClassID>(valueClass),
+                     static_cast<hv::Part>(part), value);
+    });
+}
+
+hvsmu_status hvsmu_get_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
+                              int32_t columnCount, int32_t valueClass, int32_t realComponent, void* destination,
+                              int32_t destinationCount)
+{
+    return guarded([&] {
+        hv::getTypedElements(target, batchIndices(rows, rowCount, columns, columnCount),
+                             static_cast<qxClassID>(valueClass), realComponent != 0, destination, destinationCount);
+    });
+}
+
+hvsmu_status hvsmu_set_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
+                              int32_t columnCount, int32_t valueClass, const void* realValues, int32_t realCount,
+                              const void* imagValues, int32_t imagCount)
+{
+    return guarded([&] {
+        const hv::BorrowedVector<void> imag{imagValues, imagCount};
+        const bool realOnly = imagValues == nullptr && imagCount < 0;
+        hv::setTypedElements(target, batchIndices(rows, rowCount, columns, columnCount),
+                             static_cast<qxClassID>(valueClass), {realValues, realCount}, realOnly ? nullptr : &imag);
     });
 }
 

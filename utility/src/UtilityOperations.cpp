@@ -11,6 +11,7 @@
 #include <hvsparseutil/HandleCheck.h>
 #include <hvsparseutil/ScopedArray.h>
 #include <hvsparseutil/SetArrayElement.h>
+#include <hvsparseutil/TypedAccess.h>
 #include <hvsparseutil/UtilityError.h>
 
 namespace hv {
@@ -62,7 +63,8 @@ void writePart(qxArray_tag* target, const IndexVector& indices, bool realCompone
         qxGetClassID_proxy(target),
         [&](auto c) {
             constexpr qxClassID C = decltype(c)::value;
-            SetArrayElement<C>(target, indices, realComponent, requireValueOfWidth(value, widthOf<C>));
+            const void* data = requireValueOfWidth(value, widthOf<C>);
+            SetArrayElement<C>(target, indices.rowColumn(), realComponent, data);
             return true;
         },
         false);
@@ -80,7 +82,7 @@ struct ImaginaryValueCopy {
 void writeImaginaryPart(qxArray_tag* target, const IndexVector& indices, qxArray_tag* value, qxClassID classId,
                         const std::optional<ImaginaryValueCopy>& copy)
 {
-    const char* realWritten = " The real part has been written; the imaginary part has not.";
+    const char* realWritten = detail::kRealPartWritten;
     ScopedArray temporary(qxCreateNumericMatrix_730_proxy(1, 1, classId, qxREAL));
     if (temporary.get() == nullptr)
         throw AllocationFailure(std::string("The runtime could not create the temporary array for the imaginary part.") +
@@ -149,7 +151,8 @@ void setWholeElement(qxArray_tag* target, const IndexVector& indices, qxArray_ta
 {
     requireSparseTarget(target);
     if (qxIsLogical_proxy(target)) {
-        SetArrayElement<qxLOGICAL_CLASS>(target, indices, true, requireValueOfWidth(value, widthOf<qxLOGICAL_CLASS>));
+        const void* data = requireValueOfWidth(value, widthOf<qxLOGICAL_CLASS>);
+        SetArrayElement<qxLOGICAL_CLASS>(target, indices.rowColumn(), true, data);
         return;
     }
     std::optional<ImaginaryValueCopy> imagCopy;
@@ -191,6 +194,16 @@ bool toLogicalArray(qxArray_tag* target, DenseArrayFactory& factory)
         return false;
     ConvertLogicalToNative(target, factory);
     return true;
+}
+
+void toTypedArray(qxArray_tag* target, qxClassID valueClass, bool real, DenseArrayFactory& factory)
+{
+    const qxClassID classId = requireTypedClass(target, valueClass);
+    requirePart(classId, real ? Part::Real : Part::Imaginary);
+    if (classId == qxLOGICAL_CLASS)
+        toLogicalArray(target, factory);
+    else
+        toArray(target, real, factory);
 }
 
 } // namespace hv

@@ -18,6 +18,24 @@ internal static unsafe class DenseExport
     }
 
     /// <summary>
+    /// Runs one native typed export of the real or imaginary part into a new array of the element type of
+    /// <paramref name="valueClass"/>, which must be the array's class.
+    /// </summary>
+    internal static Array RunTyped(nint target, int valueClass, bool real, Type valueType)
+    {
+        var allocation = new PinnedAllocation();
+        int produced = 0;
+        UtilityInterop.Status status;
+        using (allocation)
+        {
+            status = UtilityInterop.ToTypedArray(target, valueClass, real ? 1 : 0, &PinnedAllocation.Allocate,
+                                                 allocation.Context, &produced);
+        }
+        NativeErrors.ThrowIfFailed(status, valueType, allocation.Failure, partParameter: "real");
+        return allocation.Result!;
+    }
+
+    /// <summary>
     /// Runs one native export into the caller's <paramref name="destination"/>, which the allocator callback
     /// checks against the class and shape the native side asks for. Returns false, the destination untouched,
     /// when the native side produced no array.

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
@@ -35,7 +36,7 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// nothing at all.</para>
 /// <para>Not thread safe: no call on an array, through any object, may overlap a write to it.</para>
 /// </remarks>
-public class HVSparseMatrixUtil
+public partial class HVSparseMatrixUtil
 {
     private readonly IntPtr m_pQXArray;
     private readonly QxArray? m_array;
@@ -373,6 +374,7 @@ public class HVSparseMatrixUtil
     /// name is <paramref name="rows"/> or <paramref name="columns"/>, the message names the position, the
     /// index and the array's size.</exception>
     /// <exception cref="OutOfMemoryException">The buffers could not grow; the array is unchanged.</exception>
+    [OverloadResolutionPriority(1)] // arrays and collection expressions keep this form
     public void SetElements<T>(int[] rows, int[] columns, T[] values) where T : unmanaged
     {
         int valueClass = ClassCodeOf<T>();
@@ -434,6 +436,7 @@ public class HVSparseMatrixUtil
     /// index and the array's size.</exception>
     /// <exception cref="OutOfMemoryException">The buffers could not grow or the imaginary buffer could not be
     /// created; the array is unchanged.</exception>
+    [OverloadResolutionPriority(1)] // arrays and collection expressions keep this form
     public void SetElements<T>(int[] rows, int[] columns, T[] realValues, T[] imaginaryValues) where T : unmanaged
     {
         int valueClass = ClassCodeOf<T>();

@@ -1,6 +1,9 @@
 using System;
+using System.Diagnostics.CodeAnalysis;
+using System.Runtime.CompilerServices;
 using System.Runtime.ExceptionServices;
 using System.Runtime.InteropServices;
+using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
@@ -18,20 +21,31 @@ internal static class NativeErrors
     /// refuses them as holding <see cref="NoClass"/>.</param>
     /// <param name="allocatorFailure">The exception that the allocator callback captured, if any; it is
     /// rethrown, with its own stack, for <see cref="UtilityInterop.Status.DenseArrayFailed"/>.</param>
+    /// <param name="partParameter">The managed parameter that names the part, when it is not
+    /// <c>realComponent</c>.</param>
     internal static void ThrowIfFailed(UtilityInterop.Status status, Type? valueType = null,
-                                       ExceptionDispatchInfo? allocatorFailure = null)
+                                       ExceptionDispatchInfo? allocatorFailure = null, string? partParameter = null)
     {
-        if (status == UtilityInterop.Status.Ok)
-            return;
+        if (status != UtilityInterop.Status.Ok)
+            Throw(status, valueType, allocatorFailure, partParameter);
+    }
+
+    /// <summary>Throws the exception of a failed status (see <see cref="ThrowIfFailed"/>).</summary>
+    [DoesNotReturn, MethodImpl(MethodImplOptions.NoInlining)]
+    internal static void Throw(UtilityInterop.Status status, Type? valueType = null,
+                               ExceptionDispatchInfo? allocatorFailure = null, string? partParameter = null)
+    {
         if (status == UtilityInterop.Status.DenseArrayFailed && allocatorFailure is not null)
             allocatorFailure.Throw();
-        throw ToException(status, LastMessage(), LastDetail(), valueType);
+        throw ToException(status, LastMessage(), LastDetail(), valueType, partParameter);
     }
 
     internal static Exception ToException(UtilityInterop.Status status, string message, UtilityInterop.ErrorDetail detail,
-                                          Type? valueType = null)
+                                          Type? valueType = null, string? partParameter = null)
     {
-        string? parameter = NameOf(detail.Parameter);
+        string? parameter = detail.Parameter == UtilityInterop.Parameter.Part && partParameter is not null
+            ? partParameter
+            : NameOf(detail.Parameter);
         return status switch
         {
             UtilityInterop.Status.OutOfMemory => new OutOfMemoryException(message),
@@ -47,6 +61,8 @@ internal static class NativeErrors
             UtilityInterop.Status.IndexOutOfRange => new ArgumentOutOfRangeException(parameter, message),
             UtilityInterop.Status.NullVector => new ArgumentNullException(parameter, message),
             UtilityInterop.Status.LengthMismatch => new ArgumentException(message, parameter),
+            UtilityInterop.Status.UnsupportedClass => new NotSupportedException(message),
+            UtilityInterop.Status.WrongElementType => new ArgumentException(WrongElementType(valueType, (QxClass)detail.Index)),
             _ => new InvalidOperationException(message),
         };
     }
@@ -61,8 +77,22 @@ internal static class NativeErrors
         UtilityInterop.Parameter.Values => "values",
         UtilityInterop.Parameter.RealValues => "realValues",
         UtilityInterop.Parameter.ImaginaryValues => "imaginaryValues",
+        UtilityInterop.Parameter.Row => "row",
+        UtilityInterop.Parameter.Column => "column",
+        UtilityInterop.Parameter.Part => "realComponent",
+        UtilityInterop.Parameter.Destination => "destination",
         _ => null,
     };
+
+    /// <summary>What a typed call says when its type argument is not the element type of the array's
+    /// class.</summary>
+    private static string WrongElementType(Type? valueType, QxClass arrayClass)
+    {
+        string className = arrayClass.ToString().ToLowerInvariant();
+        string elements = QxElementTypes.TypeOf(arrayClass) is { } t ? t.Name : "none";
+        return $"{valueType?.Name ?? "The type argument"} is not the element type of this {className} array; its " +
+               $"elements are {elements}.";
+    }
 
     internal static unsafe string LastMessage()
         => Marshal.PtrToStringUTF8((nint)UtilityInterop.LastErrorMessage()) ?? string.Empty;

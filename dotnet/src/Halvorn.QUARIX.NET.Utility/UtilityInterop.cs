@@ -29,6 +29,16 @@ internal static unsafe partial class UtilityInterop
         NullVector = 10,
         LengthMismatch = 11,
         MalformedArray = 12,
+        UnsupportedClass = 13,
+        WrongElementType = 14,
+    }
+
+    /// <summary>The part of an element a typed entry reads or writes.</summary>
+    internal enum Part
+    {
+        Real = 0,
+        Imaginary = 1,
+        Both = 2,
     }
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_element")]
@@ -67,6 +77,28 @@ internal static unsafe partial class UtilityInterop
                                                int realComponent, delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
                                                nint context, int* produced);
 
+    [LibraryImport(Library, EntryPoint = "hvsmu_get_value")]
+    [SuppressGCTransition]
+    internal static partial Status GetValue(nint target, int row, int column, int valueClass, Part part, void* value,
+                                            int* stored);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_set_value")]
+    internal static partial Status SetValue(nint target, int row, int column, int valueClass, Part part, void* value);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_get_values")]
+    internal static partial Status GetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                             int valueClass, int realComponent, void* destination, int destinationCount);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_set_values")]
+    internal static partial Status SetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                             int valueClass, void* realValues, int realCount, void* imagValues,
+                                             int imagCount);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_to_typed_array")]
+    internal static partial Status ToTypedArray(nint target, int valueClass, int real,
+                                                delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
+                                                nint context, int* produced);
+
     /// <summary>The argument of a failed call that its status is about.</summary>
     internal enum Parameter
     {
@@ -78,6 +110,10 @@ internal static unsafe partial class UtilityInterop
         Values = 5,
         RealValues = 6,
         ImaginaryValues = 7,
+        Row = 8,
+        Column = 9,
+        Part = 10,
+        Destination = 11,
     }
 
     /// <summary>What a failed call says beside its status and message: the argument at fault, the entry of a

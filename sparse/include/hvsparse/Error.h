@@ -23,6 +23,8 @@ public:
         NullVector,              // a row, column or value vector of a batch is missing
         LengthMismatch,          // the vectors of a batch differ in length
         ManagedAllocationFailed, // the caller's allocator refused
+        UnsupportedClass,        // a typed call on an array of a class it has no element type for
+        WrongElementType,        // a typed call whose element type is not the array's
     };
 
     // The argument of the public call at fault.
@@ -35,11 +37,16 @@ public:
         Values,          // the value vector of a real batch write
         RealValues,      // the real value vector of a complex batch write
         ImaginaryValues, // the imaginary value vector of a complex batch write
+        Row,             // the row of a typed single-element call
+        Column,          // its column
+        Part,            // the part (real, imaginary or both) a typed call names
+        Destination,     // the caller's vector a typed batch read fills
     };
 
     // position: the entry of the batch's vectors at fault, or -1; index: the
     // index value at fault for IndexOutOfRange, the class code that a batch's
-    // value vector holds for its InvalidValueArray, else 0.
+    // value vector holds for its InvalidValueArray, the array's class code
+    // for WrongElementType and UnsupportedClass, else 0.
     Error(Kind kind, const std::string& message, Parameter parameter = Parameter::None, std::int32_t position = -1,
           std::int64_t index = 0)
         : std::runtime_error(message), m_kind(kind), m_parameter(parameter), m_position(position), m_index(index)

@@ -12,27 +12,12 @@
 #include <qclqcrrt79/qxArray.h>
 
 #include "ByteCount.h"
+#include "ColumnBinding.h"
 #include "ExpLinPercentGrowth.h"
 #include "MalformedArray.h"
 #include "StorageBuffers.h"
 
 namespace hv {
-
-// Where a row belongs among the strictly ascending rows [first, last):
-// lower is the first not below row; stored says whether it holds row.
-struct RowBound {
-    const std::uint32_t* lower;
-    bool stored;
-};
-
-// The search of a row within a column, shared by findElement and the
-// batch's locator. O(log(last - first)).
-[[gnu::always_inline]] inline RowBound lowerRow(const std::uint32_t* first, const std::uint32_t* last,
-                                                std::uint32_t row) noexcept
-{
-    const std::uint32_t* lower = std::lower_bound(first, last, row);
-    return {lower, lower != last && *lower == row};
-}
 
 // A view bound to one sparse array for the length of one operation.
 //
@@ -102,18 +87,12 @@ public:
         m_storage.real = qxGetData_proxy(qx);
         m_storage.imag = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
         m_elementSize = qxGetElementSize_proxy(qx);
-        const std::uint32_t recordedNzmax = qxGetNzmax_730_proxy(qx);
-        if (m_columnBegin == nullptr) [[unlikely]]
-            detail::throwNoColumnStarts();
+        const BoundColumns columns = bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx),
+                                                 m_storage.rows == nullptr, m_storage.real == nullptr);
         m_columnEnd = m_columnBegin + 1;
-        // Without a row-index or real buffer the capacity is 0: nothing may
-        // be stored, and growth allocates afresh.
-        const bool missingBuffer = (m_storage.rows == nullptr) | (m_storage.real == nullptr);
-        m_storage.capacity = missingBuffer ? 0 : recordedNzmax;
-        m_numNonZeros = m_columnBegin[m_numColumns];
+        m_storage.capacity = columns.capacity;
+        m_numNonZeros = columns.numNonZeros;
         m_published = m_storage;
-        if ((m_columnBegin[0] != 0) | (m_numNonZeros > m_storage.capacity)) [[unlikely]]
-            throwMalformedBinding(m_columnBegin[0], m_numNonZeros, recordedNzmax, m_storage.rows == nullptr);
         m_array = qx;
     }
 
@@ -190,17 +169,7 @@ public:
     // MalformedArray unless m_columnBegin[j] <= m_columnBegin[j + 1] <= nnz.
     [[gnu::always_inline]] OffsetRange findElement(std::uint32_t i, std::uint32_t j) const
     {
-        const std::uint32_t start = m_columnBegin[j];
-        const std::uint32_t end = m_columnEnd[j];
-        if (start > end || end > m_numNonZeros) [[unlikely]]
-            detail::throwMalformedColumn(j, start, end, m_numNonZeros);
-        const std::uint32_t* first = m_storage.rows + start;
-        const std::uint32_t* last = m_storage.rows + end;
-        const RowBound bound = lowerRow(first, last, i);
-        // Rows are unique within a column: the upper bound is one past lower
-        // exactly when lower holds row i.
-        const auto lower = static_cast<std::uint32_t>(bound.lower - m_storage.rows);
-        return {lower, bound.stored ? lower + 1 : lower};
+        return findInColumn(m_columnBegin, m_storage.rows, m_numNonZeros, i, j);
     }
 
     // Address of the stored real (or imaginary) value at (i, j), or null when
@@ -335,19 +304,6 @@ public:
     }
 
 private:
-    [[noreturn, gnu::cold, gnu::noinline]] static void throwMalformedBinding(std::uint32_t firstStart,
-                                                                             std::uint32_t numNonZeros,
-                                                                             std::uint32_t nzmax, bool noRowBuffer)
-    {
-        if (firstStart != 0)
-            detail::throwMalformed("its first column start is " + std::to_string(firstStart) + ", not 0");
-        if (numNonZeros > nzmax)
-            detail::throwMalformed("its last column start, " + std::to_string(numNonZeros) +
-                                   ", exceeds its capacity of " + std::to_string(nzmax) + " element(s)");
-        detail::throwMalformed("it stores " + std::to_string(numNonZeros) + " element(s) but has no " +
-                               (noRowBuffer ? "row-index" : "value") + " buffer");
-    }
-
     void* valueAt(void* buffer, std::uint32_t offset) const noexcept
     {
         return static_cast<unsigned char*>(buffer) + std::size_t{m_elementSize} * offset;

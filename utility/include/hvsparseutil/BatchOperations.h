@@ -78,4 +78,19 @@ void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const 
 // logical array and for any other class.
 bool getElements(qxArray_tag* target, const BatchIndices& indices, bool realComponent, BatchVectorFactory& factory);
 
+// The typed forms (TypedAccess.h): first the typed checks (target, a
+// supported class, valueClass the array's class, the part), then as
+// setElements (imagValues null) or setComplexElements.
+void setTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass,
+                      const BorrowedVector<void>& realValues, const BorrowedVector<void>* imagValues);
+
+// As getElements, into the caller's destination of destinationCount
+// elements of valueClass: after the typed checks and the position vectors,
+// a destination shorter than them is refused (LengthMismatch,
+// Parameter::Destination); the imaginary part of a logical array is refused
+// (InvalidValueArray, Parameter::Part). Only the first count elements of the
+// destination are written, and only once every check has passed.
+void getTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass, bool realComponent,
+                      void* destination, std::int32_t destinationCount);
+
 } // namespace hv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -64,6 +65,21 @@ Result dispatchNumericClass(qxClassID classId, Action&& action, Result unsupport
 inline bool isNumericClass(qxClassID classId)
 {
     return dispatchNumericClass(classId, [](auto) { return true; }, false);
+}
+
+// The name of a class code in messages: "double", ..., "class 4".
+inline std::string className(qxClassID classId)
+{
+    switch (classId) {
+    case qxLOGICAL_CLASS: return "logical";
+    case qxDOUBLE_CLASS: return "double";
+    case qxSINGLE_CLASS: return "single";
+    case qxUINT8_CLASS: return "uint8";
+    case qxINT16_CLASS: return "int16";
+    case qxINT32_CLASS: return "int32";
+    case qxINT64_CLASS: return "int64";
+    default: return "class " + std::to_string(classId);
+    }
 }
 
 } // namespace hv

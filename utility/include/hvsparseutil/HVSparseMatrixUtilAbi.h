@@ -78,7 +78,9 @@ enum {
     HVSMU_DENSE_ARRAY_FAILED = 9,     /* the dense array allocator reported a failure */
     HVSMU_NULL_VECTOR = 10,           /* a row, column or value vector of a batch is null */
     HVSMU_LENGTH_MISMATCH = 11,       /* the vectors of a batch differ in length */
-    HVSMU_MALFORMED_ARRAY = 12        /* the target's compressed-column structure is broken; nothing was done */
+    HVSMU_MALFORMED_ARRAY = 12,       /* the target's compressed-column structure is broken; nothing was done */
+    HVSMU_UNSUPPORTED_CLASS = 13,     /* a typed entry on an array of a class without an element type */
+    HVSMU_WRONG_ELEMENT_TYPE = 14     /* a typed entry whose valueClass is not the array's class */
 };
 
 /* Creates (or hands out) the caller's result array of elementClass (a class
@@ -187,6 +189,65 @@ HVSMU_API hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* ro
                                           const int32_t* columns, int32_t columnCount, int32_t realComponent,
                                           hvsmu_allocator allocate, void* context, int32_t* produced);
 
+/* --- Typed access -------------------------------------------------------------
+ * Elements as values of the array's element type, in the caller's memory: no
+ * runtime array is created. valueClass is the class code of the values (as
+ * for the batches) and must be the array's class. row and column are 1-based.
+ * part is HVSMU_PART_REAL, HVSMU_PART_IMAGINARY or HVSMU_PART_BOTH (two
+ * values, real then imaginary).
+ *
+ * Checks, in order, before anything is written: the target
+ * (HVSMU_INVALID_TARGET); its class, logical or one of the six numeric ones
+ * (HVSMU_UNSUPPORTED_CLASS; detail.index is the class code); valueClass
+ * (HVSMU_WRONG_ELEMENT_TYPE; detail.index is the array's class code); the
+ * part (a logical array has only the real one: HVSMU_INVALID_VALUE_ARRAY,
+ * HVSMU_PARAMETER_PART); the target's structure where the view binds; row
+ * and column within the array (HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW
+ * or HVSMU_PARAMETER_COLUMN, with the message of the element entries); the
+ * column searched. The batches check their vectors as the batches above do,
+ * after the part. */
+enum {
+    HVSMU_PART_REAL = 0,
+    HVSMU_PART_IMAGINARY = 1,
+    HVSMU_PART_BOTH = 2
+};
+
+/* Writes the part at (row, column) to *value (two values for
+ * HVSMU_PART_BOTH), zero where the element is not stored or the array is
+ * real; *stored is 1 when the element is stored (explicit zeros are), else 0.
+ * A logical value is one byte, 0 or 1. */
+HVSMU_API hvsmu_status hvsmu_get_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
+                                       int32_t part, void* value, int32_t* stored);
+
+/* Writes the part at (row, column) from *value, as hvsmu_set_element of a
+ * real 1-by-1 value array of the target's class holding it does (for a
+ * logical array: as hvsmu_set_whole_element does); HVSMU_PART_BOTH writes the
+ * real part and then the imaginary part, the message of an allocation failure
+ * of the second saying that the first was written. value must not lie in the
+ * target's buffers. */
+HVSMU_API hvsmu_status hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
+                                       int32_t part, const void* value);
+
+/* hvsmu_get_elements into the caller's destination of destinationCount
+ * elements of valueClass; a destination shorter than the positions gives
+ * HVSMU_LENGTH_MISMATCH (HVSMU_PARAMETER_DESTINATION) before the range
+ * checks. The first rowCount elements are written, and only on success. */
+HVSMU_API hvsmu_status hvsmu_get_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                        const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                        int32_t realComponent, void* destination, int32_t destinationCount);
+
+/* hvsmu_set_elements (imagValues null and imagCount -1) or
+ * hvsmu_set_complex_elements, after the typed checks. */
+HVSMU_API hvsmu_status hvsmu_set_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                        const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                        const void* realValues, int32_t realCount, const void* imagValues,
+                                        int32_t imagCount);
+
+/* hvsmu_to_array (real != 0: the real part) or, for a logical array and
+ * real != 0, hvsmu_to_logical_array, after the typed checks; *produced is 1. */
+HVSMU_API hvsmu_status hvsmu_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real,
+                                            hvsmu_allocator allocate, void* context, int32_t* produced);
+
 /* The message of the last failed call on this thread; never null. */
 HVSMU_API const char* hvsmu_last_error_message(void);
 
@@ -199,14 +260,19 @@ enum {
     HVSMU_PARAMETER_COLUMNS = 4,         /* the column vector of a batch */
     HVSMU_PARAMETER_VALUES = 5,          /* the value vector of hvsmu_set_elements */
     HVSMU_PARAMETER_REAL_VALUES = 6,     /* the real value vector of hvsmu_set_complex_elements */
-    HVSMU_PARAMETER_IMAGINARY_VALUES = 7 /* its imaginary value vector */
+    HVSMU_PARAMETER_IMAGINARY_VALUES = 7, /* its imaginary value vector */
+    HVSMU_PARAMETER_ROW = 8,              /* the row of a typed element entry */
+    HVSMU_PARAMETER_COLUMN = 9,           /* its column */
+    HVSMU_PARAMETER_PART = 10,            /* the part a typed entry names */
+    HVSMU_PARAMETER_DESTINATION = 11      /* the destination of hvsmu_get_values */
 };
 
 /* What the last failed call on this thread said beside its status and
  * message: the argument at fault (HVSMU_PARAMETER_*), the entry of a batch's
  * vectors at fault (-1 when none), and the value at fault: the index for
  * HVSMU_INDEX_OUT_OF_RANGE, the class code that a batch's value vector holds
- * for its HVSMU_INVALID_VALUE_ARRAY, 0 otherwise. Errors that no check of the
+ * for its HVSMU_INVALID_VALUE_ARRAY, the array's class code for
+ * HVSMU_UNSUPPORTED_CLASS and HVSMU_WRONG_ELEMENT_TYPE, 0 otherwise. Errors that no check of the
  * module raised (an allocation of its own, an internal error) name no
  * argument. */
 typedef struct hvsmu_error_detail {

@@ -8,6 +8,13 @@
 
 namespace hv {
 
+// The arguments a single-element call takes its position from, named when
+// an index is outside the array.
+enum class IndexArguments {
+    Vector,       // an index vector: Parameter::Indices
+    RowAndColumn, // a row and a column: Parameter::Row or Parameter::Column
+};
+
 namespace detail {
 
 // The throwing halves of the index checks, kept out of line so that the
@@ -27,14 +34,16 @@ namespace detail {
 [[noreturn, gnu::cold, gnu::noinline]] inline void throwOutsideArray(std::int32_t row1, std::int32_t column1,
                                                                      bool badRow, std::uint32_t numRows,
                                                                      std::uint32_t numColumns,
-                                                                     std::int32_t element = -1)
+                                                                     std::int32_t element = -1,
+                                                                     IndexArguments arguments = IndexArguments::Vector)
 {
     const char* what = badRow ? "row" : "column";
     const std::string at = element < 0 ? std::string()
                                        : " at element " + std::to_string(element) + " of the " + what + " vector";
-    const Error::Parameter parameter = element < 0 ? Error::Parameter::Indices
-                                       : badRow    ? Error::Parameter::Rows
-                                                   : Error::Parameter::Columns;
+    const Error::Parameter parameter = element >= 0 ? (badRow ? Error::Parameter::Rows : Error::Parameter::Columns)
+                                       : arguments == IndexArguments::Vector ? Error::Parameter::Indices
+                                       : badRow                              ? Error::Parameter::Row
+                                                                             : Error::Parameter::Column;
     throw Error(Error::Kind::IndexOutOfRange,
                 std::string(badRow ? "Row index " : "Column index ") + std::to_string(badRow ? row1 : column1) + at +
                     " is outside the " + std::to_string(numRows) + "-by-" + std::to_string(numColumns) +
@@ -58,11 +67,20 @@ struct IndexVector {
     const std::int32_t* data = nullptr;
     std::int32_t length = -1;
 
+    // The position of a single-element call.
     struct Position {
         std::int32_t row1;     // as given, 1-based
         std::int32_t column1;
         std::uint32_t row;     // 0-based: row1 - 1 in unsigned arithmetic, meaningful once checked
         std::uint32_t column;
+        IndexArguments arguments = IndexArguments::Vector;
+
+        // The position of a call that takes a row and a column.
+        static Position of(std::int32_t row1, std::int32_t column1) noexcept
+        {
+            return {row1, column1, static_cast<std::uint32_t>(row1) - 1u, static_cast<std::uint32_t>(column1) - 1u,
+                    IndexArguments::RowAndColumn};
+        }
     };
 
     Position rowColumn() const
@@ -74,12 +92,14 @@ struct IndexVector {
 };
 
 // Throws IndexOutOfRange unless the position lies within numRows x numColumns.
-inline void requireWithin(const IndexVector::Position& position, std::uint32_t numRows, std::uint32_t numColumns)
+[[gnu::always_inline]] inline void requireWithin(const IndexVector::Position& position, std::uint32_t numRows,
+                                                 std::uint32_t numColumns)
 {
     const bool rowWithin = indexWithin(position.row1, numRows);
     if (rowWithin && indexWithin(position.column1, numColumns)) [[likely]]
         return;
-    detail::throwOutsideArray(position.row1, position.column1, !rowWithin, numRows, numColumns);
+    detail::throwOutsideArray(position.row1, position.column1, !rowWithin, numRows, numColumns, -1,
+                              position.arguments);
 }
 
 } // namespace hv

@@ -14,6 +14,10 @@ namespace hv {
 
 namespace detail {
 
+// Said of a whole-element write whose imaginary part failed after its real
+// part was written.
+inline constexpr const char* kRealPartWritten = " The real part has been written; the imaginary part has not.";
+
 inline std::string elementName(const IndexVector::Position& position)
 {
     return "element (" + std::to_string(position.row1) + ", " + std::to_string(position.column1) + ")";
@@ -22,17 +26,17 @@ inline std::string elementName(const IndexVector::Position& position)
 } // namespace detail
 
 // Writes the value of class C at pValue as the real (or imaginary) part of
-// the element at indices. The value is copied before the view binds, so
+// the element at position. The value is copied before the view binds, so
 // pValue may point into the target itself. Whatever the view grew is
 // published before an error is thrown; a failed write leaves every element
 // as it was.
 template <qxClassID C>
-void SetArrayElement(qxArray_tag* pQXArray, const IndexVector& indices, bool realComponent, const void* pValue)
+void SetArrayElement(qxArray_tag* pQXArray, const IndexVector::Position& position, bool realComponent,
+                     const void* pValue)
 {
     using T = ElementOf<C>;
     T value;
     std::memcpy(&value, pValue, sizeof(T));
-    const IndexVector::Position position = indices.rowColumn();
 
     WriteFailure failure = WriteFailure::None;
     std::uint32_t limit = 0;

@@ -39,4 +39,8 @@ bool toArray(qxArray_tag* target, bool real, DenseArrayFactory& factory);
 // ToArray(): false for an array that is not logical.
 bool toLogicalArray(qxArray_tag* target, DenseArrayFactory& factory);
 
+// ToArray<T>(real): the typed checks (TypedAccess.h), then the export of the
+// part (a logical array has only the real one).
+void toTypedArray(qxArray_tag* target, qxClassID valueClass, bool real, DenseArrayFactory& factory);
+
 } // namespace hv

@@ -63,7 +63,8 @@ public static class Batches
 
     private static MethodInfo SetElementsWith(int parameters)
         => typeof(HVSparseMatrixUtil).GetMethods()
-            .Single(m => m.Name == nameof(HVSparseMatrixUtil.SetElements) && m.GetParameters().Length == parameters);
+            .Single(m => m.Name == nameof(HVSparseMatrixUtil.SetElements) && m.GetParameters().Length == parameters &&
+                         m.GetParameters()[0].ParameterType == typeof(int[]));
 
     private static void Call(MethodInfo method, Type elementType, HVSparseMatrixUtil util, params object?[] arguments)
         => method.MakeGenericMethod(elementType).Invoke(util, BindingFlags.DoNotWrapExceptions, null, arguments, null);

@@ -1,0 +1,87 @@
+// A read-only binding of a sparse array for looking up single elements.
+#pragma once
+
+#include <cstdint>
+
+#include <qclqcrrt79/qxArray.h>
+
+#include "ColumnBinding.h"
+
+namespace hv {
+
+// Binds only what a lookup reads: the dimensions, the column starts, the row
+// indices, the capacity, the real buffer and, when asked for, the imaginary
+// one. The binding checks are those of every view (bindColumns), and each
+// lookup checks its column (findInColumn). Nothing is written, so there is
+// nothing to publish; rows and columns are 0-based and not tested against the
+// dimensions. T must have the array's element size.
+template <class T>
+class SparseLookup {
+public:
+    // The values of an element: real and imag point to the stored values, or
+    // to a zero when the element is not stored (imag also for a real array
+    // or when not bound).
+    struct Stored {
+        const T* real;
+        const T* imag;
+        bool stored;
+    };
+
+    // Binds qx for lookups in column j (any value: a column outside the
+    // array is only fetched ahead, never read), fetching that column's start
+    // ahead while the rest binds.
+    [[gnu::always_inline]] SparseLookup(const qxArray_tag* qx, std::uint32_t j, bool withImaginary)
+        : m_columnBegin(qxGetJc_730_proxy(qx))
+    {
+        __builtin_prefetch(m_columnBegin + j);
+        m_numRows = qxGetM_proxy(qx);
+        m_numColumns = qxGetN_proxy(qx);
+        m_rows = qxGetIr_730_proxy(qx);
+        m_real = static_cast<const T*>(qxGetData_proxy(qx));
+        m_imag = withImaginary && qxIsComplex_proxy(qx) ? static_cast<const T*>(qxGetImagData_proxy(qx)) : nullptr;
+        m_numNonZeros = bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rows == nullptr,
+                                    m_real == nullptr)
+                            .numNonZeros;
+    }
+
+    std::uint32_t numRows() const noexcept { return m_numRows; }
+    std::uint32_t numColumns() const noexcept { return m_numColumns; }
+
+    // The element (i, j). The column's values are fetched ahead while its
+    // rows are searched, so that the two memory reads overlap.
+    [[gnu::always_inline]] Stored element(std::uint32_t i, std::uint32_t j) const
+    {
+        const auto [lower, upper] = findInColumn(m_columnBegin, m_rows, m_numNonZeros, i, j, [this](std::uint32_t start) {
+            __builtin_prefetch(m_real + start);
+            if (m_imag != nullptr)
+                __builtin_prefetch(m_imag + start);
+        });
+        // Chosen without a branch: whether the element is stored depends on
+        // a row just read from memory, and a mispredicted branch on it would
+        // discard the work started meanwhile.
+        const bool stored = lower != upper;
+        const T* imag = m_imag != nullptr ? m_imag : &kZero;
+        return {select(stored, m_real + lower, &kZero), select(stored & (m_imag != nullptr), imag + lower, &kZero),
+                stored};
+    }
+
+private:
+    static constexpr T kZero{};
+
+    static const T* select(bool condition, const T* ifTrue, const T* ifFalse) noexcept
+    {
+        const auto mask = std::uintptr_t{0} - static_cast<std::uintptr_t>(condition);
+        return reinterpret_cast<const T*>((reinterpret_cast<std::uintptr_t>(ifTrue) & mask) |
+                                          (reinterpret_cast<std::uintptr_t>(ifFalse) & ~mask));
+    }
+
+    const std::uint32_t* m_columnBegin;
+    std::uint32_t m_numRows = 0;
+    std::uint32_t m_numColumns = 0;
+    const std::uint32_t* m_rows = nullptr;
+    const T* m_real = nullptr;
+    const T* m_imag = nullptr;
+    std::uint32_t m_numNonZeros = 0;
+};
+
+} // namespace hv

@@ -1,0 +1,67 @@
+// Typed access: one element read or written as a value of the array's
+// element type, without runtime arrays.
+//
+// Every operation checks, in order: (1) the target handle names a live
+// sparse array, (2) its class is logical or one of the six numeric ones
+// (UnsupportedClass otherwise: a typed call has no null result to give),
+// (3) valueClass is that class (WrongElementType otherwise; the error's index
+// is the array's class code), (4) the part: a logical array has none but the
+// real one (InvalidValueArray, Parameter::Part), (5) the target's structure
+// where the view binds, (6) the row and column within the array, (7) the
+// column searched. A failed call leaves the target's elements as they were.
+#pragma once
+
+#include <cstdint>
+
+#include <qclqcrrt79/qxArray.h>
+
+#include "ClassTraits.h"
+#include "HandleCheck.h"
+#include "IndexVector.h"
+
+namespace hv {
+
+// The part of an element a typed call reads or writes.
+enum class Part : std::int32_t {
+    Real = 0,
+    Imaginary = 1,
+    Both = 2, // real, then imaginary: two values of the element type
+};
+
+namespace detail {
+
+// UnsupportedClass for a class without an element type, else WrongElementType.
+[[noreturn, gnu::cold, gnu::noinline]] void throwNotTypedAs(qxClassID classId, qxClassID valueClass);
+
+} // namespace detail
+
+// Checks (1) to (3) and returns the array's class.
+[[gnu::always_inline]] inline qxClassID requireTypedClass(const qxArray_tag* target, qxClassID valueClass)
+{
+    requireSparseTarget(target);
+    const qxClassID classId = qxGetClassID_proxy(target);
+    const bool supported = dispatchClass<ClassSet::NumericAndLogical>(classId, [](auto) { return true; }, false);
+    if (classId != valueClass || !supported) [[unlikely]]
+        detail::throwNotTypedAs(classId, valueClass);
+    return classId;
+}
+
+// Checks (4): the part names a part that arrays of classId have.
+void requirePart(qxClassID classId, Part part);
+
+// Writes the part at position to value (two values for Part::Both), zero
+// where the element is not stored or the array is real, and returns whether
+// the element is stored (explicit zeros are). Logical values are canonical
+// booleans, one byte 0 or 1.
+bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+              void* value);
+
+// Writes the part at position from value, as the element write of a real
+// 1-by-1 value array of the class holding it does: in place, or by insertion
+// with the same growth; writing the imaginary part of a real array makes it
+// complex. Part::Both writes the real part and then the imaginary part; when
+// the second fails for want of memory the message says the first was written.
+void setValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+              const void* value);
+
+} // namespace hv

@@ -1,0 +1,115 @@
+#include <hvsparseutil/TypedAccess.h>
+
+#include <cstring>
+#include <string>
+
+#include <hvsparse/SparseLookup.h>
+#include <hvsparseutil/SetArrayElement.h>
+#include <hvsparseutil/UtilityError.h>
+
+namespace hv {
+
+void detail::throwNotTypedAs(qxClassID classId, qxClassID valueClass)
+{
+    if (!dispatchClass<ClassSet::NumericAndLogical>(classId, [](auto) { return true; }, false))
+        throw Error(Error::Kind::UnsupportedClass,
+                    "The array is of " + className(classId) +
+                        "; typed access reads and writes logical, double, single, uint8, int16, int32 and int64 "
+                        "arrays.",
+                    Error::Parameter::None, -1, classId);
+    throw Error(Error::Kind::WrongElementType,
+                "The values are of " + className(valueClass) + "; the array is " + className(classId) + ".",
+                Error::Parameter::None, -1, classId);
+}
+
+namespace {
+
+[[noreturn, gnu::cold, gnu::noinline]] void throwNoSuchPart(qxClassID classId, Part part)
+{
+    const auto code = static_cast<std::int32_t>(part);
+    if (code < 0 || code > static_cast<std::int32_t>(Part::Both))
+        throw Error(Error::Kind::InvalidValueArray, "The part code " + std::to_string(code) + " names no part.",
+                    Error::Parameter::Part);
+    throw Error(Error::Kind::InvalidValueArray,
+                "A " + className(classId) + " array has no imaginary part.", Error::Parameter::Part);
+}
+
+} // namespace
+
+void requirePart(qxClassID classId, Part part)
+{
+    const bool known = part == Part::Real || part == Part::Imaginary || part == Part::Both;
+    if (!known || (classId == qxLOGICAL_CLASS && part != Part::Real)) [[unlikely]]
+        throwNoSuchPart(classId, part);
+}
+
+namespace {
+
+template <qxClassID C>
+bool readValue(qxArray_tag* target, const IndexVector::Position& position, Part part, void* out)
+{
+    using T = ElementOf<C>;
+    const SparseLookup<T> lookup(target, position.column, part != Part::Real);
+    requireWithin(position, lookup.numRows(), lookup.numColumns());
+    const auto element = lookup.element(position.row, position.column);
+    auto* values = static_cast<T*>(out);
+    if constexpr (C == qxLOGICAL_CLASS) {
+        values[0] = Logical{canonicalBoolean(*element.real)};
+    } else {
+        switch (part) {
+        case Part::Real: values[0] = *element.real; break;
+        case Part::Imaginary: values[0] = *element.imag; break;
+        case Part::Both:
+            values[0] = *element.real;
+            values[1] = *element.imag;
+            break;
+        }
+    }
+    return element.stored;
+}
+
+template <qxClassID C>
+void writeValue(qxArray_tag* target, const IndexVector::Position& position, Part part, const void* value)
+{
+    if (part != Part::Both) {
+        SetArrayElement<C>(target, position, part == Part::Real, value);
+        return;
+    }
+    // The imaginary value is copied before the real write, which may move
+    // the buffers value points into.
+    ElementOf<C> imag;
+    std::memcpy(&imag, static_cast<const ElementOf<C>*>(value) + 1, sizeof imag);
+    SetArrayElement<C>(target, position, true, value);
+    try {
+        SetArrayElement<C>(target, position, false, &imag);
+    } catch (const AllocationFailure& failure) {
+        throw AllocationFailure(std::string(failure.what()) + detail::kRealPartWritten);
+    }
+}
+
+} // namespace
+
+bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+              void* value)
+{
+    const qxClassID classId = requireTypedClass(target, valueClass);
+    requirePart(classId, part);
+    return dispatchClass<ClassSet::NumericAndLogical, bool>(
+        classId, [&](auto c) { return readValue<decltype(c)::value>(target, position, part, value); }, false);
+}
+
+void setValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+              const void* value)
+{
+    const qxClassID classId = requireTypedClass(target, valueClass);
+    requirePart(classId, part);
+    dispatchClass<ClassSet::NumericAndLogical, bool>(
+        classId,
+        [&](auto c) {
+            writeValue<decltype(c)::value>(target, position, part, value);
+            return true;
+        },
+        false);
+}
+
+} // namespace hv
