@@ -510,6 +510,94 @@ TEST_P(MalformedTargetTable, RefusesOrWorksWithinTheBuffers)
 INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTable, ::testing::ValuesIn(malformedRows()),
                          [](const ::testing::TestParamInfo<MalformedRow>& info) { return info.param.name; });
 
+// The typed entries over the same malformations: each relies on the part of
+// the structure its untyped counterpart does.
+enum class TypedEntry { GetValue, GetComplex, SetValue, GetValues, SetValues, ToTypedArray };
+
+constexpr std::pair<TypedEntry, Reach> typedEntries[] = {
+    {TypedEntry::GetValue, Reach::Element},  {TypedEntry::GetComplex, Reach::Element},
+    {TypedEntry::SetValue, Reach::Element},  {TypedEntry::GetValues, Reach::Columns},
+    {TypedEntry::SetValues, Reach::Rows},    {TypedEntry::ToTypedArray, Reach::Columns}};
+
+const char* typedEntryName(TypedEntry entry)
+{
+    switch (entry) {
+    case TypedEntry::GetValue: return "GetValue";
+    case TypedEntry::GetComplex: return "GetComplex";
+    case TypedEntry::SetValue: return "SetValue";
+    case TypedEntry::GetValues: return "GetValues";
+    case TypedEntry::SetValues: return "SetValues";
+    case TypedEntry::ToTypedArray: return "ToTypedArray";
+    }
+    return "?";
+}
+
+class MalformedTargetTypedTable : public hvtesting::RuntimeTest,
+                                  public ::testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
+{
+    const Malformed m = malformations()[std::get<0>(GetParam())];
+    const auto [entry, reach] = typedEntries[std::get<1>(GetParam())];
+    StartingArray array = fixture();
+    array.columns = 4;
+    array.malformation = m.malformation;
+    Harness harness(array);
+    ASSERT_TRUE(harness.malformed());
+    qxArray_tag* target = harness.target();
+    const ArraySnapshot before = ArraySnapshot::of(target);
+
+    const std::int32_t rows[] = {2, 1};
+    const std::int32_t columns[] = {m.column, m.column};
+    double values[2] = {2.0, -1.0};
+    std::vector<double> exported;
+    const auto allocate = [](void* context, std::int32_t, std::int32_t, std::int32_t r, std::int32_t c, void** storage,
+                             std::int32_t* zeroed) -> std::int32_t {
+        auto* vector = static_cast<std::vector<double>*>(context);
+        vector->assign(static_cast<std::size_t>(r) * static_cast<std::size_t>(c), 0.0);
+        *storage = vector->data();
+        *zeroed = 1;
+        return 0;
+    };
+    std::int32_t produced = 0;
+    hvsmu_status status = HVSMU_OK;
+    switch (entry) {
+    case TypedEntry::GetValue:
+        status = hvsmu_get_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_REAL, values, nullptr);
+        break;
+    case TypedEntry::GetComplex:
+        status = hvsmu_get_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values, nullptr);
+        break;
+    case TypedEntry::SetValue:
+        status = hvsmu_set_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values);
+        break;
+    case TypedEntry::GetValues:
+        status = hvsmu_get_values(target, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, values, 2);
+        break;
+    case TypedEntry::SetValues:
+        status = hvsmu_set_values(target, rows, 2, columns, 2, qxDOUBLE_CLASS, values, 2, values, 2);
+        break;
+    case TypedEntry::ToTypedArray:
+        status = hvsmu_to_typed_array(target, qxDOUBLE_CLASS, 1, +allocate, &exported, &produced);
+        break;
+    }
+    const std::string& message = reach == Reach::Element ? m.element : reach == Reach::Columns ? m.columns : m.rows;
+    EXPECT_EQ(status, message.empty() ? HVSMU_OK : HVSMU_MALFORMED_ARRAY);
+    EXPECT_EQ(status == HVSMU_OK ? std::string() : std::string(hvsmu_last_error_message()), message);
+    const bool writes = entry == TypedEntry::SetValue || entry == TypedEntry::SetValues;
+    if (!message.empty() || !writes) {
+        EXPECT_TRUE(ArraySnapshot::of(target) == before) << "the target changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTypedTable,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 9),
+                                            ::testing::Range<std::size_t>(0, std::size(typedEntries))),
+                         [](const auto& info) {
+                             return std::string(malformationName(malformations()[std::get<0>(info.param)].malformation)) +
+                                    "_" + typedEntryName(typedEntries[std::get<1>(info.param)].first);
+                         });
+
 // With nothing stored, a missing row-index or value buffer stands for
 // capacity 0: a write allocates fresh buffers and publishes them with the
 // capacity granted, a read finds nothing.

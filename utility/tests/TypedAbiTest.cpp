@@ -1,0 +1,135 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvtesting/ArraySnapshot.h>
+
+#include "UtilityTestSupport.h"
+
+namespace {
+
+using namespace utilitytest;
+using hvtesting::ArraySnapshot;
+using hvtesting::makeSparse;
+using hvtesting::storedElements;
+using Elements = std::vector<hvtesting::Element<double>>;
+
+class TypedAbi : public hvtesting::RuntimeTest {};
+
+struct Detail {
+    hvsmu_status status;
+    std::int32_t parameter;
+    std::int64_t index;
+    bool operator==(const Detail&) const = default;
+};
+
+Detail detailOf(hvsmu_status status)
+{
+    hvsmu_error_detail detail{99, 99, 99};
+    hvsmu_last_error_detail(&detail);
+    return {status, status == HVSMU_OK ? HVSMU_PARAMETER_NONE : detail.parameter, status == HVSMU_OK ? 0 : detail.index};
+}
+
+TEST_F(TypedAbi, ValuesCrossInTheCallersMemoryWithTheStoredFlag)
+{
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, true, {{2, 1, 3, 4}, {0, 0, 0, 0}}));
+    double both[2] = {-1, -1};
+    std::int32_t stored = -1;
+    ASSERT_EQ(hvsmu_get_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_BOTH, both, &stored), HVSMU_OK);
+    EXPECT_EQ((std::vector<double>{both[0], both[1]}), (std::vector<double>{3, 4}));
+    EXPECT_EQ(stored, 1);
+    ASSERT_EQ(hvsmu_get_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_IMAGINARY, both, &stored), HVSMU_OK);
+    EXPECT_EQ(stored, 1) << "an explicit zero is stored";
+    ASSERT_EQ(hvsmu_get_value(array, 2, 2, qxDOUBLE_CLASS, HVSMU_PART_REAL, both, nullptr), HVSMU_OK)
+        << "the stored flag is optional";
+    EXPECT_EQ(both[0], 0);
+
+    const double written[2] = {7, 8};
+    ASSERT_EQ(hvsmu_set_value(array, 2, 2, qxDOUBLE_CLASS, HVSMU_PART_BOTH, written), HVSMU_OK);
+    EXPECT_EQ(storedElements<double>(array), (Elements{{0, 0, 0, 0}, {1, 1, 7, 8}, {2, 1, 3, 4}}));
+
+    Owned logical(makeSparse<std::uint8_t>(2, 1, qxLOGICAL_CLASS, false, {{0, 0, 5}}));
+    std::uint8_t flag = 9;
+    ASSERT_EQ(hvsmu_get_value(logical, 1, 1, qxLOGICAL_CLASS, HVSMU_PART_REAL, &flag, &stored), HVSMU_OK);
+    EXPECT_EQ(flag, 1) << "logical values leave as canonical booleans";
+}
+
+TEST_F(TypedAbi, BatchesFillTheCallersVectorAndWriteFromIt)
+{
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{2, 1, 3}}));
+    const std::int32_t rows[] = {3, 1};
+    const std::int32_t columns[] = {2, 1};
+    double destination[3] = {-1, -1, -1};
+    ASSERT_EQ(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, destination, 3), HVSMU_OK);
+    EXPECT_EQ((std::vector<double>(destination, destination + 3)), (std::vector<double>{3, 0, -1}));
+
+    const double real[] = {5, 6};
+    const double imag[] = {-5, -6};
+    ASSERT_EQ(hvsmu_set_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, real, 2, nullptr, -1), HVSMU_OK);
+    EXPECT_FALSE(qxIsComplex_proxy(array)) << "no imaginary vector: the real form";
+    ASSERT_EQ(hvsmu_set_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, real, 2, imag, 2), HVSMU_OK);
+    EXPECT_EQ(storedElements<double>(array), (Elements{{0, 0, 6, -6}, {2, 1, 5, -5}}));
+    ASSERT_EQ(hvsmu_set_values(array, nullptr, 0, nullptr, 0, qxDOUBLE_CLASS, nullptr, 0, nullptr, 0), HVSMU_OK)
+        << "an empty imaginary vector may pass null with count 0";
+}
+
+TEST_F(TypedAbi, EveryTypedRefusalNamesItsArgumentAndLeavesTheArrayAsItWas)
+{
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{2, 1, 3}}, 1));
+    Owned logical(makeSparse<std::uint8_t>(2, 2, qxLOGICAL_CLASS, false, {}));
+    Owned unsupported(makeSparse<std::uint16_t>(2, 2, qxUINT16_CLASS, false, {{0, 0, 1}}));
+    const ArraySnapshot before = ArraySnapshot::of(array);
+    const std::int32_t rows[] = {1, 2};
+    const std::int32_t columns[] = {1, 1};
+    double value[2] = {1, 2};
+    std::int32_t produced = 0;
+    const std::pair<Detail, Detail> cases[] = {
+        {detailOf(hvsmu_get_value(nullptr, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
+         {HVSMU_INVALID_TARGET, HVSMU_PARAMETER_NONE, 0}},
+        {detailOf(hvsmu_get_value(unsupported, 1, 1, qxUINT16_CLASS, HVSMU_PART_REAL, value, nullptr)),
+         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, qxUINT16_CLASS}},
+        {detailOf(hvsmu_set_value(array, 1, 1, qxINT64_CLASS, HVSMU_PART_REAL, value)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, qxDOUBLE_CLASS}},
+        {detailOf(hvsmu_set_value(array, 1, 1, -1, HVSMU_PART_REAL, value)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, qxDOUBLE_CLASS}},
+        {detailOf(hvsmu_set_value(array, 1, 1, qxDOUBLE_CLASS, 7, value)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, 0}},
+        {detailOf(hvsmu_get_value(logical, 1, 1, qxLOGICAL_CLASS, HVSMU_PART_BOTH, value, nullptr)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, 0}},
+        {detailOf(hvsmu_set_value(array, 0, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value)),
+         {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW, 0}},
+        {detailOf(hvsmu_get_value(array, 3, 3, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
+         {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_COLUMN, 3}},
+        {detailOf(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, value, 1)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, 0}},
+        {detailOf(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, nullptr, 2)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, 0}},
+        {detailOf(hvsmu_set_values(unsupported, rows, 2, columns, 2, qxUINT16_CLASS, value, 2, nullptr, -1)),
+         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, qxUINT16_CLASS}},
+        {detailOf(hvsmu_to_typed_array(array, qxSINGLE_CLASS, 1, nullptr, nullptr, &produced)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, qxDOUBLE_CLASS}},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n)
+        EXPECT_EQ(cases[n].first, cases[n].second) << "case " << n << ": " << hvsmu_last_error_message();
+    EXPECT_EQ(ArraySnapshot::of(array), before);
+    EXPECT_EQ((std::vector<double>{value[0], value[1]}), (std::vector<double>{1, 2})) << "nothing written on failure";
+}
+
+TEST_F(TypedAbi, OutOfRangeMessagesAreThoseOfTheElementEntries)
+{
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {}));
+    double value = 0;
+    qxArray_tag* result = nullptr;
+    for (const auto& [row, column] : {std::pair{0, 1}, {4, 1}, {1, 0}, {2, 3}, {INT32_MIN, INT32_MAX}}) {
+        const std::int32_t indices[] = {row, column};
+        ASSERT_EQ(hvsmu_get_element(array, indices, 2, 1, &result), HVSMU_INDEX_OUT_OF_RANGE);
+        const std::string expected = hvsmu_last_error_message();
+        ASSERT_EQ(hvsmu_get_value(array, row, column, qxDOUBLE_CLASS, HVSMU_PART_REAL, &value, nullptr),
+                  HVSMU_INDEX_OUT_OF_RANGE);
+        EXPECT_EQ(hvsmu_last_error_message(), expected);
+    }
+}
+
+} // namespace
