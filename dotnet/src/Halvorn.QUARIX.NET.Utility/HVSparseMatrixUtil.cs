@@ -8,7 +8,37 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// Element read, element write, batch read and write of many elements, and whole-array export of a
 /// two-dimensional sparse array of the numeric runtime, addressed by its handle.
 /// </summary>
+/// <example>
+/// Read and write single elements as values, many at once through spans, and export the array:
+/// <code>
+/// using QxArray array = QxArray.CreateSparse&lt;double&gt;(3, 4, [new(0, 1, 1.5)]);   // 0-based entries
+/// var util = new HVSparseMatrixUtil(array);             // keeps the array alive for every call
+///
+/// double x = util.GetValue&lt;double&gt;(1, 2);              // 1.5 (1-based row, column)
+/// bool stored = util.TryGetValue(3, 4, out double y);   // false, y = 0
+/// util.SetValue(3, 4, 9.0);                             // inserts an element
+///
+/// Span&lt;double&gt; read = stackalloc double[2];
+/// util.GetElements&lt;double&gt;([1, 3], [2, 4], read);        // 1.5, 9
+/// double[,] dense = util.ToArray&lt;double&gt;();               // the whole array, zeros included
+/// </code>
+/// </example>
 /// <remarks>
+/// <para>Two families of methods. The typed methods (<see cref="GetValue{T}(int, int)"/>,
+/// <see cref="TryGetValue{T}(int, int, out T)"/>, <see cref="SetValue{T}(int, int, T)"/>,
+/// <see cref="GetComplex(int, int)"/>, <see cref="SetComplex(int, int, System.Numerics.Complex)"/>, the span
+/// forms of <c>GetElements</c> and <c>SetElements</c>, and <see cref="ToArray{T}(bool)"/>) take and return
+/// values of the array's element type: nothing to dispose, and the single-element ones allocate nothing. The
+/// element methods (<see cref="Get(int[], bool)"/>, <see cref="Set(int[], bool, IntPtr)"/> and their
+/// overloads, <see cref="ToArray(bool)"/>, <see cref="ToArray()"/>) exchange runtime arrays: a read returns a new
+/// 1-by-1 array that the caller destroys, a write takes its value from a runtime array's bytes unconverted.
+/// Both families write the same way: the same growth, capacity and failure behaviour.</para>
+/// <para>A typed method's <c>T</c> must be the element type of the array's class: <see cref="double"/>
+/// (double), <see cref="float"/> (single), <see cref="byte"/> (uint8), <see cref="short"/> (int16),
+/// <see cref="int"/> (int32), <see cref="long"/> (int64) or <see cref="bool"/> (logical); any other type raises
+/// <see cref="ArgumentException"/> naming it and the class, and no typed method reinterprets bytes. For an
+/// array of any other class the typed methods raise <see cref="NotSupportedException"/>, where the element
+/// methods give their null result or have no effect.</para>
 /// <para>Build it over a <see cref="QxArray"/> (<see cref="HVSparseMatrixUtil(QxArray)"/>): the object then
 /// keeps the array alive and holds a reference on it for the length of every call, so that neither the
 /// garbage collector nor a <see cref="QxArray.Dispose"/> on another thread can destroy it mid-call; a call
