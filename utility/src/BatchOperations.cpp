@@ -6,6 +6,7 @@
 
 #include <hvsparse/BatchMerge.h>
 #include <hvsparse/HVSparseMatrix.h>
+#include <hvsparse/SparseLookup.h>
 #include <hvsparseutil/ClassTraits.h>
 #include <hvsparseutil/HandleCheck.h>
 #include <hvsparseutil/IndexVector.h>
@@ -110,19 +111,32 @@ void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t 
     }
 }
 
+// Reads the positions in order through a pipeline that fetches the column
+// start of the position 2 * kAhead ahead and the rows and values of the one
+// kAhead ahead, so that the memory reads of about 2 * kAhead lookups overlap.
 template <qxClassID C, class Out, class Convert>
 void readValues(qxArray_tag* target, const BatchIndices& indices, bool realComponent, qxClassID resultClass,
                BatchVectorFactory& factory, Convert convert)
 {
+    using T = ElementOf<C>;
+    constexpr std::int32_t kAhead = 8;
     const std::int32_t count = requirePositions(indices);
-    const HVSparseMatrix<ElementOf<C>> view(target);
+    const std::uint32_t firstColumn = count > 0 ? static_cast<std::uint32_t>(indices.columns.data[0]) - 1u : 0;
+    const SparseLookup<T> lookup(target, firstColumn, !realComponent);
     for (std::int32_t n = 0; n < count; ++n)
-        positionWithin(indices, n, view.numRows(), view.numColumns());
-    view.requireColumnStartsAscend();
+        positionWithin(indices, n, lookup.numRows(), lookup.numColumns());
+    lookup.requireColumnStartsAscend();
     auto* out = static_cast<Out*>(factory.create(resultClass, count));
+    const std::int32_t* rows = indices.rows.data;
+    const std::int32_t* columns = indices.columns.data;
+    const auto column = [columns](std::int32_t n) { return static_cast<std::uint32_t>(columns[n]) - 1u; };
     for (std::int32_t n = 0; n < count; ++n) {
-        const Position p = positionWithin(indices, n, view.numRows(), view.numColumns());
-        out[n] = convert(view.get(p.row, p.column, realComponent));
+        if (n + 2 * kAhead < count)
+            lookup.fetchColumnStartAhead(column(n + 2 * kAhead));
+        if (n + kAhead < count)
+            lookup.fetchColumnAhead(column(n + kAhead));
+        const auto element = lookup.element(static_cast<std::uint32_t>(rows[n]) - 1u, column(n));
+        out[n] = convert(realComponent ? *element.real : *element.imag);
     }
 }
 

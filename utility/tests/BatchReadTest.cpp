@@ -84,9 +84,9 @@ TEST_F(BatchReadOf, MakesNoRuntimeCallBeyondTheChecksAndTheBinding)
     hvtesting::TraceScope trace;
     ASSERT_TRUE(hv::getElements(array, positions.indices(), false, factory));
     trace.stop();
-    EXPECT_EQ(trace.calls(), (Strings{"qxIsSparse_proxy", "qxGetClassID_proxy", "qxGetM_proxy", "qxGetN_proxy",
-                                      "qxGetIr_730_proxy", "qxGetJc_730_proxy", "qxGetData_proxy", "qxIsComplex_proxy",
-                                      "qxGetImagData_proxy", "qxGetElementSize_proxy", "qxGetNzmax_730_proxy"}));
+    EXPECT_EQ(trace.calls(), (Strings{"qxIsSparse_proxy", "qxGetClassID_proxy", "qxGetJc_730_proxy", "qxGetM_proxy",
+                                      "qxGetN_proxy", "qxGetIr_730_proxy", "qxGetData_proxy", "qxIsComplex_proxy",
+                                      "qxGetImagData_proxy", "qxGetNzmax_730_proxy"}));
     EXPECT_EQ(factory.values<double>(), (std::vector<double>{2, 0, 4, 2}));
 }
 

@@ -83,6 +83,18 @@ namespace detail {
     return {numNonZeros, capacity};
 }
 
+// Throws MalformedArray unless columnBegin[k] <= columnBegin[k + 1] for every
+// column k; with the binding checks every column then lies within the
+// numNonZeros stored elements, so that any column may be read unchecked.
+// O(numColumns).
+inline void requireColumnStartsAscend(const std::uint32_t* columnBegin, std::uint32_t numColumns,
+                                      std::uint32_t numNonZeros)
+{
+    for (std::uint32_t k = 0; k < numColumns; ++k)
+        if (columnBegin[k] > columnBegin[k + 1]) [[unlikely]]
+            detail::throwMalformedColumn(k, columnBegin[k], columnBegin[k + 1], numNonZeros);
+}
+
 // (lower, upper) of row i in column j of a bound array: lower is the first
 // offset of the column whose row is not below i, upper the first whose row is
 // above i. Stored: upper = lower + 1; not stored: lower = upper, the offset

@@ -130,12 +130,7 @@ public:
     // Throws MalformedArray unless m_columnBegin[k] <= m_columnBegin[k + 1]
     // for every column k; with the binding checks, every column then lies
     // within the nnz stored elements. O(N).
-    void requireColumnStartsAscend() const
-    {
-        for (std::uint32_t k = 0; k < m_numColumns; ++k)
-            if (m_columnBegin[k] > m_columnBegin[k + 1]) [[unlikely]]
-                detail::throwMalformedColumn(k, m_columnBegin[k], m_columnBegin[k + 1], m_numNonZeros);
-    }
+    void requireColumnStartsAscend() const { hv::requireColumnStartsAscend(m_columnBegin, m_numColumns, m_numNonZeros); }
 
     // Throws MalformedArray unless every stored row is below M and the rows
     // strictly ascend within each column. The column starts must ascend

@@ -47,6 +47,28 @@ public:
     std::uint32_t numRows() const noexcept { return m_numRows; }
     std::uint32_t numColumns() const noexcept { return m_numColumns; }
 
+    // As every view's requireColumnStartsAscend; afterwards any column may
+    // be fetched ahead.
+    void requireColumnStartsAscend() const
+    {
+        hv::requireColumnStartsAscend(m_columnBegin, m_numColumns, m_numNonZeros);
+    }
+
+    // For a pipeline of lookups: fetches the start of column j ahead, then,
+    // some lookups later, the column's rows and values, so that the memory
+    // reads of many lookups overlap. Column j must lie within the array, and
+    // the column starts must have been checked.
+    void fetchColumnStartAhead(std::uint32_t j) const noexcept { __builtin_prefetch(m_columnBegin + j); }
+
+    void fetchColumnAhead(std::uint32_t j) const noexcept
+    {
+        const std::uint32_t start = m_columnBegin[j];
+        __builtin_prefetch(m_rows + start);
+        __builtin_prefetch(m_real + start);
+        if (m_imag != nullptr)
+            __builtin_prefetch(m_imag + start);
+    }
+
     // The element (i, j). The column's values are fetched ahead while its
     // rows are searched, so that the two memory reads overlap.
     [[gnu::always_inline]] Stored element(std::uint32_t i, std::uint32_t j) const
