@@ -46,6 +46,8 @@ public:
 
     std::uint32_t numRows() const noexcept { return m_numRows; }
     std::uint32_t numColumns() const noexcept { return m_numColumns; }
+    // Whether the imaginary buffer is bound: asked for, and the array has one.
+    bool hasImaginary() const noexcept { return m_imag != nullptr; }
 
     // As every view's requireColumnStartsAscend; afterwards any column may
     // be fetched ahead.

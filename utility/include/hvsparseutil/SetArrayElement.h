@@ -5,6 +5,7 @@
 #include <string>
 
 #include <hvsparse/HVSparseMatrix.h>
+#include <hvsparse/SparseLookup.h>
 
 #include "ClassTraits.h"
 #include "IndexVector.h"
@@ -38,6 +39,19 @@ void SetArrayElement(qxArray_tag* pQXArray, const IndexVector::Position& positio
     T value;
     std::memcpy(&value, pValue, sizeof(T));
 
+    {
+        // A stored element is overwritten in place through the read-only
+        // binding; an insertion, or an imaginary part the array has no buffer
+        // for, binds the view that grows.
+        const SparseLookup<T> lookup(pQXArray, position.column, !realComponent);
+        requireWithin(position, lookup.numRows(), lookup.numColumns());
+        const auto element = lookup.element(position.row, position.column);
+        if (element.stored && (realComponent || lookup.hasImaginary())) {
+            // The address is in the array's own buffer: only the binding is read-only.
+            *const_cast<T*>(realComponent ? element.real : element.imag) = value;
+            return;
+        }
+    }
     WriteFailure failure = WriteFailure::None;
     std::uint32_t limit = 0;
     {
