@@ -121,7 +121,7 @@ echo "=== .NET (BenchmarkDotNet)"
 grep -E '^\|' "$out/dotnet.log" || true
 
 echo "=== profile of the read path (callgrind, instructions per read at the smoke size)"
-for subject in HV.getElement HV.engineViewGet Floor.searchPlusAlloc Eigen.coeff; do
+for subject in HV.getElement HV.getValue HV.engineViewGet Floor.searchPlusAlloc Floor.search Eigen.coeff; do
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/callgrind.W1.$subject.out" \
     "$bench" --hv_smoke --hv_single_iteration --benchmark_filter="W1Read/real/$subject/" >/dev/null 2>&1
 done

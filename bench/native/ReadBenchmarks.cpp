@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <hvsparse/HVSparseMatrix.h>
+#include <hvsparseutil/TypedAccess.h>
 #include <hvsparseutil/UtilityOperations.h>
 
 #include "Inputs.h"
@@ -145,6 +146,49 @@ void eigenReadComplex(benchmark::State& state, const Sizes& sizes)
     finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
 }
 
+// The typed read: the value into the caller's memory, no result array.
+void typedRead(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    qxArray_tag* target = in.real.get();
+    double sum = 0;
+    const CollectedRegion collected;
+    for (auto _ : state) {
+        for (const Position& p : in.order) {
+            double value;
+            hv::getValue(target,
+                         hv::IndexVector::Position::of(static_cast<std::int32_t>(p.row) + 1,
+                                                       static_cast<std::int32_t>(p.column) + 1),
+                         qxDOUBLE_CLASS, hv::Part::Real, &value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+// Binary search in the column's slice, nothing else: the floor of the typed
+// read.
+void floorSearch(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    const std::uint32_t* rows = in.csc.rowIndex.data();
+    const std::uint32_t* starts = in.csc.columnStart.data();
+    const double* real = in.csc.real.data();
+    double sum = 0;
+    const CollectedRegion collected;
+    for (auto _ : state) {
+        for (const Position& p : in.order) {
+            const std::uint32_t* first = rows + starts[p.column];
+            const std::uint32_t* last = rows + starts[p.column + 1];
+            const std::uint32_t* at = std::lower_bound(first, last, p.row);
+            sum += at != last && *at == p.row ? real[at - rows] : 0.0;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
 // Binary search in the column's slice, the value boxed in one small
 // allocation that is released again.
 template <bool Complex>
@@ -192,6 +236,8 @@ void registerReadBenchmarks(const Sizes& sizes)
     add("W1Read/real/HV.engineViewGet", engineRead);
     add("W1Read/real/Eigen.coeff", eigenRead);
     add("W1Read/real/Floor.searchPlusAlloc", floorRead<false>);
+    add("W1Read/real/HV.getValue", typedRead);
+    add("W1Read/real/Floor.search", floorSearch);
     add("W1Read/complex/HV.getWholeElement", projectReadComplex);
     add("W1Read/complex/Eigen.coeff", eigenReadComplex);
     add("W1Read/complex/Floor.searchPlusAlloc", floorRead<true>);

@@ -12,7 +12,8 @@ def chart_groups(results, main_shape):
     return [("W1 read", [r for r in results if r.workload.startswith("W1")]),
             ("W2 insert", [r for r in results if r.workload.startswith("W2 ")]),
             ("W2b batch", [r for r in results if r.workload.startswith("W2b")]),
-            (f"W3 export {main_shape}", [r for r in results if r.workload.startswith(f"W3 export {main_shape}")])]
+            (f"W3 export {main_shape}", [r for r in results if r.workload.startswith(f"W3 export {main_shape}")]),
+            ("W4 overwrite", [r for r in results if r.workload.startswith("W4")])]
 
 
 def draw_panel(ax, title, group):
@@ -38,7 +39,7 @@ def draw_panel(ax, title, group):
 
 def write_chart(results, main_shape, path):
     groups = chart_groups(results, main_shape)
-    _, axes = plt.subplots(len(groups), 1, figsize=(10, 17),
+    _, axes = plt.subplots(len(groups), 1, figsize=(10, 21),
                            gridspec_kw={"height_ratios": [len(g[1]) + 1 for g in groups]})
     for ax, (title, group) in zip(axes, groups):
         draw_panel(ax, title, group)

@@ -47,29 +47,71 @@ def targets_section(results, absolute):
     return lines + ["", "![ratios per workload](bench/ratios.png)", ""]
 
 
+def bytes_cell(run: Run, name):
+    allocated = run.allocated(name)
+    return "—" if allocated is None else fmt(allocated, 3)
+
+
 def read_section(run: Run):
     n, s, d, z = run.n, run.s, run.d, run.sizes
     scalar = s("W1Read/real/SciPy.cscGetitem")
+
+    def managed(label, real, complex_=None):
+        complex_cell = cell(d(complex_)) if complex_ else "—"
+        complex_bytes = bytes_cell(run, complex_) if complex_ else "—"
+        return (f"| {label} | {cell(d(real))} | {complex_cell} | {bytes_cell(run, real)} | {complex_bytes} |")
+
     return [
         "## W1 read: ns per read", "",
         f"{z.read_dim:,} × {z.read_dim:,} doubles, {z.read_stored:,} stored; {z.reads:,} reads in random order, "
-        "half at stored positions. Every read through the project creates its 1-by-1 result array and destroys it "
-        "in the loop.",
+        "half at stored positions. A read through `getElement` or `Get` creates its 1-by-1 result array and "
+        "destroys it in the loop (through .NET: adopted as a `QxArray`, read and disposed, as a user does); the "
+        "typed reads create nothing. Every .NET figure is measured through the package's public types only.",
         "",
         "| subject | real | complex |",
         "|---|---|---|",
         f"| HV native: `hv::getElement` / `hv::getWholeElement` | {cell(n('W1Read/real/HV.getElement'))} | "
         f"{cell(n('W1Read/complex/HV.getWholeElement'))} |",
+        f"| HV native: `hv::getValue`, the typed read (no result array) | {cell(n('W1Read/real/HV.getValue'))} | — |",
         f"| HV engine alone: bind a view, `get` (no result array) | {cell(n('W1Read/real/HV.engineViewGet'))} | — |",
         f"| Eigen `coeff` | {cell(n('W1Read/real/Eigen.coeff'))} | {cell(n('W1Read/complex/Eigen.coeff'))} |",
         f"| floor: binary search in the column + one small malloc/free | "
         f"{cell(n('W1Read/real/Floor.searchPlusAlloc'))} | {cell(n('W1Read/complex/Floor.searchPlusAlloc'))} |",
+        f"| floor: binary search in the column alone | {cell(n('W1Read/real/Floor.search'))} | — |",
         f"| SciPy `csc[i, j]` ({scalar.note if scalar else ''}) | {cell(scalar)} | — |",
         f"| SciPy `csc[rows, columns]`, all reads in one call (not the same contract) | "
         f"{cell(s('W1Read/real/SciPy.cscFancyIndex'))} | — |",
-        f"| HV .NET: `Get(indices, true)` / `Get(indices)`, result read and destroyed | {cell(d('W1Read/HVGetReal'))} | "
-        f"{cell(d('W1Read/HVGetWholeComplex'))} |",
-        f"| Math.NET `SparseMatrix.At` | {cell(d('W1Read/MathNetAtReal'))} | {cell(d('W1Read/MathNetAtComplex'))} |",
+        "",
+        "Through .NET, with the bytes each read allocates on the managed heap (BenchmarkDotNet's memory "
+        "diagnoser):",
+        "",
+        "| subject | real | complex | bytes per read, real | complex |",
+        "|---|---|---|---|---|",
+        managed("HV `Get(indices, true)` / `Get(indices)`, result adopted, read and disposed", "W1Read/HVGetReal",
+                "W1Read/HVGetWholeComplex"),
+        managed("HV `GetValue<double>(row, column)` / `GetComplex(row, column)`", "W1Read/HVGetValueReal",
+                "W1Read/HVGetComplex"),
+        managed("HV `TryGetValue(row, column, out double)`", "W1Read/HVTryGetValueReal"),
+        managed("HV `GetElements<double>(rows, columns, span)`, all reads in one call", "W1Read/HVGetElementsSpan"),
+        managed("Math.NET `SparseMatrix.At`", "W1Read/MathNetAtReal", "W1Read/MathNetAtComplex"),
+        managed("Math.NET indexer `m[i, j]`", "W1Read/MathNetIndexerReal"),
+        "",
+    ]
+
+
+def overwrite_section(run: Run):
+    d, z = run.d, run.sizes
+    return [
+        "## W4 overwrite: ns per write", "",
+        f"W1's array; {z.reads:,} writes of new values to stored elements drawn at random, through the public "
+        "types: no element is inserted, so the figure is the cost of one write call.",
+        "",
+        "| subject | ns per write | bytes per write |",
+        "|---|---|---|",
+        f"| HV .NET `SetValue(row, column, value)` | {cell(d('W4Overwrite/HVSetValue'))} | "
+        f"{bytes_cell(run, 'W4Overwrite/HVSetValue')} |",
+        f"| Math.NET `At(i, j, value)` | {cell(d('W4Overwrite/MathNetAtSet'))} | "
+        f"{bytes_cell(run, 'W4Overwrite/MathNetAtSet')} |",
         "",
     ]
 
@@ -99,7 +141,8 @@ def insert_section(run: Run):
         row(f"SciPy `csc[i, j] = v`, the first {z.scipy_csc_inserts:,} insertions only (the whole run takes minutes)",
             s("W2Insert/SciPy.cscSetitemPrefix"), per_only=True),
         row("SciPy `lil[i, j] = v`, one `tocsc()` (not the same contract)", s("W2Insert/SciPy.lilSetitemThenTocsc")),
-        row("HV .NET: `Set(indices, true, value)`", d("W2Insert/HVSet")),
+        row("HV .NET: `Set(indices, true, value)`, a new value array each", d("W2Insert/HVSet")),
+        row("HV .NET: `SetValue(row, column, value)`", d("W2Insert/HVSetValue")),
         row("Math.NET `At(i, j, value)`", d("W2Insert/MathNetAtSet")),
         "",
         f"Capacities the project's array passes through: {facts.get('w2_capacities')} "
@@ -226,5 +269,6 @@ def findings_section(findings):
 def document(run: Run, results, absolute, findings, mathnet_version):
     lines = (header(run) + machine_section(run, mathnet_version) + targets_section(results, absolute)
              + read_section(run) + insert_section(run) + batch_section(run) + export_section(run)
+             + overwrite_section(run)
              + ratios_section(results) + findings_section(findings))
     return "\n".join(lines).rstrip() + "\n"

@@ -64,13 +64,66 @@ def w1_native(run: Run, verdict, limits):
 
 def w1_dotnet(run: Run, verdict, limits):
     d = run.d
-    return (f"**W1 read, .NET** ({verdict.get('w1-dotnet', '?')}). Math.NET's `At` is a managed binary search "
-            f"with no allocation ({cell(d('W1Read/MathNetAtReal'))} ns). `Get(indices, true)` "
-            f"({cell(d('W1Read/HVGetReal'))} ns) runs the native read path above, plus a P/Invoke with a pinned "
-            f"index vector and the caller's two calls to read and destroy the result; most of what "
-            f"separates it from Math.NET is that path's instruction count (the native figure, "
-            f"{cell(run.n('W1Read/real/HV.getElement'))} ns, was taken at another moment of the run on a busy "
-            f"machine, hence its wider range).")
+    return (f"**W1 read, .NET, element methods** ({verdict.get('w1-dotnet', '?')}). Math.NET's `At` is a managed "
+            f"binary search with no allocation ({cell(d('W1Read/MathNetAtReal'))} ns). `Get(indices, true)` "
+            f"({cell(d('W1Read/HVGetReal'))} ns, {fmt(run.allocated('W1Read/HVGetReal') or 0)} bytes per read) "
+            "runs the native read path above, creates a runtime array per read, and the caller adopts it as a "
+            "`QxArray`, reads it and disposes it: three more calls into the runtime and a managed object, which "
+            "is what its contract costs. The typed reads below are the form to use for single elements.")
+
+
+def w1_typed(run: Run, verdict, limits):
+    d, n = run.d, run.n
+    hv = run.profiles.get("HV.getValue")
+    floor = run.profiles.get("Floor.search")
+    instructions = (f"about {fmt(hv.total)} instructions per read natively, against {fmt(floor.total)} for the bare "
+                    f"search (the table above: of them, the runtime's getters {fmt(hv.layers.get(RUNTIME_GETTERS, 0))}, "
+                    f"the utility layer {fmt(hv.layers.get(UTILITY, 0))}, the column checks and the search "
+                    f"{fmt(hv.layers.get(BINARY_SEARCH, 0))})" if hv and floor else "its instruction count")
+    if verdict.get("w1-typed") == "met":
+        return (f"**W1 read, .NET, typed** (met). `GetValue<double>` ({cell(d('W1Read/HVGetValueReal'))} ns, "
+                f"{fmt(run.allocated('W1Read/HVGetValueReal') or 0)} bytes per read) against Math.NET `At` "
+                f"({cell(d('W1Read/MathNetAtReal'))} ns): {instructions}.")
+    return (f"**W1 read, .NET, typed** ({verdict.get('w1-typed', '?')}; target ≤ "
+            f"{limits['w1-typed'].value:g} × Math.NET `At`). `GetValue<double>` ({cell(d('W1Read/HVGetValueReal'))} "
+            f"ns) allocates {fmt(run.allocated('W1Read/HVGetValueReal') or 0)} bytes per read and creates no runtime "
+            f"array; natively the same read takes {cell(n('W1Read/real/HV.getValue'))} ns against "
+            f"{cell(n('W1Read/real/Floor.search'))} ns for the bare search. It binds only what a lookup reads (the "
+            "sparse test, the class, the column starts, dimensions, row indices, values and capacity: eight "
+            "exported runtime calls, each checked as every call is), fetches the column start ahead while the "
+            "rest binds and the column's values while its rows are searched, searches without branches on the "
+            "rows, and crosses from .NET without a GC transition. What is left is "
+            f"{instructions}. Each read is three dependent cache misses on this array, for every subject; the bare "
+            "search and Math.NET's short managed loop leave room for the core to start the next read's misses "
+            "before the last ones return, while a call that runs eight exported getters and the checks does not, "
+            "so its misses are paid one read after another (an inference: this virtual machine exposes no "
+            "hardware counters; the instruction counts are measured). On a small array that stays in cache the "
+            "two are close. Reading through the runtime's API on every call, as the contract asks, sets this floor; "
+            f"the batch form below overlaps the reads and runs at {cell(d('W1Read/HVGetElementsSpan'))} ns per "
+            "element.")
+
+
+def w1_batch(run: Run, verdict, limits):
+    d = run.d
+    return (f"**W1 read, .NET, batch** ({verdict.get('w1-batch', '?')}; target ≤ {limits['w1-batch'].value:g} × "
+            f"Math.NET `At`). `GetElements<double>(rows, columns, span)` ({cell(d('W1Read/HVGetElementsSpan'))} ns "
+            "per element, nothing allocated) binds once and reads the positions in order through a pipeline that "
+            "fetches the column start of the position sixteen ahead and the rows and values of the one eight "
+            "ahead, so that the misses of many reads overlap.")
+
+
+def w4(run: Run, verdict, limits):
+    d = run.d
+    if verdict.get("w4") == "met":
+        return (f"**W4 overwrite, .NET** (met). `SetValue` ({cell(d('W4Overwrite/HVSetValue'))} ns per write) against "
+                f"Math.NET `At(i, j, v)` ({cell(d('W4Overwrite/MathNetAtSet'))} ns).")
+    return (f"**W4 overwrite, .NET** ({verdict.get('w4', '?')}; target ≤ {limits['w4'].value:g} × Math.NET "
+            f"`At(i, j, v)`). `SetValue` ({cell(d('W4Overwrite/HVSetValue'))} ns per write, "
+            f"{fmt(run.allocated('W4Overwrite/HVSetValue') or 0)} bytes) finds a stored element through the same "
+            "read-only binding as `GetValue` and writes it in place; only an insertion binds the view that grows. "
+            "It costs what the typed read costs, plus the GC transition that writes keep (an insertion may move "
+            "whole buffers), and for the same reason as the read it stays behind Math.NET's managed "
+            f"search ({cell(d('W4Overwrite/MathNetAtSet'))} ns) on this array.")
 
 
 def w2(run: Run, verdict, limits):
@@ -164,7 +217,7 @@ def w3_scipy(run: Run, verdict, limits):
             f"first converts it to row-compressed form. Both pay the same page faults as the fresh export.")
 
 
-FINDINGS = (w1_native, w1_dotnet, w2, w2b, w3_walk, w3_fresh_and_dotnet, w3_scipy)
+FINDINGS = (w1_native, w1_dotnet, w1_typed, w1_batch, w2, w2b, w3_walk, w3_fresh_and_dotnet, w3_scipy, w4)
 
 
 def findings(run: Run, verdict, limits):

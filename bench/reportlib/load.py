@@ -12,7 +12,8 @@ from .profile import Profile, load_profile
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 FINGERPRINTS = ("w1_fingerprint", "w2_fingerprint", "w3_fingerprint")
-PROFILED_READS = ("HV.getElement", "HV.engineViewGet", "Floor.searchPlusAlloc", "Eigen.coeff")
+PROFILED_READS = ("HV.getElement", "HV.getValue", "HV.engineViewGet", "Floor.searchPlusAlloc", "Floor.search",
+                  "Eigen.coeff")
 
 
 @dataclass(frozen=True)
@@ -82,6 +83,7 @@ class Host:
 @dataclass(frozen=True)
 class Dotnet:
     figures: Dict[str, Figure]
+    allocated: Dict[str, float]  # bytes allocated on the managed heap per read, write or call
     host: Host
     fingerprints: Dict[str, str]
 
@@ -103,6 +105,9 @@ class Run:
 
     def d(self, name):
         return self.dotnet.figures.get(name)
+
+    def allocated(self, name):
+        return self.dotnet.allocated.get(name)
 
     @property
     def same_inputs(self):
@@ -156,8 +161,9 @@ def load_scipy(path):
 
 def load_dotnet(directory, fingerprints_path, sizes):
     """Managed figures per read or insertion for W1 and W2, per call otherwise."""
-    per_call = {"W1Read": sizes.reads, "W2Insert": sizes.inserts, "W2bBatch": sizes.inserts}
-    figures, host = {}, {}
+    per_call = {"W1Read": sizes.reads, "W4Overwrite": sizes.reads, "W2Insert": sizes.inserts,
+                "W2bBatch": sizes.inserts}
+    figures, allocated, host = {}, {}, {}
     for path in sorted(glob.glob(os.path.join(directory, "results", "*-report-full-compressed.json"))):
         data = json.load(open(path))
         host = data.get("HostEnvironmentInfo", host)
@@ -170,8 +176,11 @@ def load_dotnet(directory, fingerprints_path, sizes):
                        if m["IterationMode"] == "Workload" and m["IterationStage"] == "Actual"]
             if samples:
                 figures[name] = Figure(samples)
+            memory = b.get("Memory") or {}
+            if memory.get("BytesAllocatedPerOperation") is not None:
+                allocated[name] = memory["BytesAllocatedPerOperation"] / per
     fingerprints = json.load(open(fingerprints_path))
-    return Dotnet(figures, Host(host.get("PhysicalCoreCount", "?"), host.get("RuntimeVersion", "?"),
+    return Dotnet(figures, allocated, Host(host.get("PhysicalCoreCount", "?"), host.get("RuntimeVersion", "?"),
                                 host.get("BenchmarkDotNetVersion", "?")),
                   {k: fingerprints.get(k) for k in FINGERPRINTS})
 

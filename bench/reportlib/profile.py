@@ -8,11 +8,11 @@ RUNTIME_LIFECYCLE = "runtime: create and destroy the result"
 RUNTIME_GETTERS = "runtime: getters (checks, view binding)"
 UTILITY = "utility (checks, dispatch, index vector)"
 ENGINE_VIEW = "engine view (binding, lookup)"
-BINARY_SEARCH = "binary search"
+BINARY_SEARCH = "column checks and binary search"
 
 LIFECYCLE_FUNCTIONS = re.compile(r"qxCreateNumericMatrix|qxDestroyArray|discard|newRecord|SmallArray|SmallBlock|"
                                  r"allocateBlock|releaseBlock|reachAllocationPoint|finish|buildDense")
-SEARCH_SOURCES = re.compile(r"stl_algobase|stl_algo\.h|stl_iterator_base|SparseCore|SparseCompressedBase|"
+SEARCH_SOURCES = re.compile(r"ColumnBinding|stl_algobase|stl_algo\.h|stl_iterator_base|SparseCore|SparseCompressedBase|"
                             r"CompressedStorage")
 ANNOTATED_LINE = re.compile(r"\s*([\d,]+) \([ \d.]+%\)\s+(\S.*)")
 
@@ -33,7 +33,7 @@ def layer_of(source, function):
         return RUNTIME_GETTERS
     if re.search(r"(^|/)utility/", source):
         return UTILITY
-    if re.search(r"(^|/)sparse/include/hvsparse/HVSparseMatrix", source):
+    if re.search(r"(^|/)sparse/include/hvsparse/(HVSparseMatrix|SparseLookup)", source):
         return ENGINE_VIEW
     if SEARCH_SOURCES.search(source):
         return BINARY_SEARCH

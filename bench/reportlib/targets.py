@@ -23,6 +23,26 @@ def read_comparisons(run: Run):
                    Measured("Math.NET At", d("W1Read/MathNetAtReal")), Limit("<=", 1.5), "w1-dotnet"),
         Comparison("W1 read, complex (.NET)", Measured("HV Get(indices)", d("W1Read/HVGetWholeComplex")),
                    Measured("Math.NET At", d("W1Read/MathNetAtComplex"))),
+        Comparison("W1 read, typed (native)", Measured("HV getValue", n("W1Read/real/HV.getValue")),
+                   Measured("floor: search alone", n("W1Read/real/Floor.search"))),
+        Comparison("W1 read, typed (.NET)", Measured("HV GetValue<double>", d("W1Read/HVGetValueReal")),
+                   Measured("Math.NET At", d("W1Read/MathNetAtReal")), Limit("<=", 1.0), "w1-typed"),
+        Comparison("W1 read, typed (.NET)", Measured("HV TryGetValue", d("W1Read/HVTryGetValueReal")),
+                   Measured("Math.NET At", d("W1Read/MathNetAtReal"))),
+        Comparison("W1 read, typed (.NET)", Measured("HV GetValue<double>", d("W1Read/HVGetValueReal")),
+                   Measured("Math.NET indexer", d("W1Read/MathNetIndexerReal"))),
+        Comparison("W1 read, complex, typed (.NET)", Measured("HV GetComplex", d("W1Read/HVGetComplex")),
+                   Measured("Math.NET At", d("W1Read/MathNetAtComplex"))),
+        Comparison("W1 read, batch (.NET)", Measured("HV GetElements, span", d("W1Read/HVGetElementsSpan")),
+                   Measured("Math.NET At", d("W1Read/MathNetAtReal")), Limit("<=", 0.5), "w1-batch"),
+    ]
+
+
+def overwrite_comparisons(run: Run):
+    d = run.d
+    return [
+        Comparison("W4 overwrite (.NET)", Measured("HV SetValue", d("W4Overwrite/HVSetValue")),
+                   Measured("Math.NET At(i, j, v)", d("W4Overwrite/MathNetAtSet")), Limit("<=", 1.0), "w4"),
     ]
 
 
@@ -42,6 +62,8 @@ def insert_comparisons(run: Run):
         Comparison(w, hv_set, Measured(f"SciPy csc[i, j] = v (first {prefix:g} %)", s("W2Insert/SciPy.cscSetitemPrefix"))),
         Comparison("W2 insert (.NET)", Measured("HV Set(indices, true, v)", d("W2Insert/HVSet")),
                    Measured("Math.NET At(i, j, v)", d("W2Insert/MathNetAtSet")), Limit("<", 1.0), "w2-dotnet"),
+        Comparison("W2 insert (.NET)", Measured("HV SetValue(row, column, v)", d("W2Insert/HVSetValue")),
+                   Measured("Math.NET At(i, j, v)", d("W2Insert/MathNetAtSet"))),
     ]
 
 
@@ -134,7 +156,7 @@ def comparisons(run: Run):
     result = read_comparisons(run) + insert_comparisons(run) + batch_comparisons(run)
     for shape in run.sizes.shapes:
         result += export_comparisons(run, shape)
-    return result
+    return result + overwrite_comparisons(run)
 
 
 def absolute_targets(run: Run):
