@@ -94,7 +94,10 @@ private:
 
     static const T* select(bool condition, const T* ifTrue, const T* ifFalse) noexcept
     {
-        const auto mask = std::uintptr_t{0} - static_cast<std::uintptr_t>(condition);
+        auto mask = std::uintptr_t{0} - static_cast<std::uintptr_t>(condition);
+        // Hides where the mask comes from, so that the compiler cannot turn
+        // the select back into a branch on condition.
+        __asm__("" : "+r"(mask));
         return reinterpret_cast<const T*>((reinterpret_cast<std::uintptr_t>(ifTrue) & mask) |
                                           (reinterpret_cast<std::uintptr_t>(ifFalse) & ~mask));
     }
