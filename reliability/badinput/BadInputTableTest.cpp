@@ -512,19 +512,22 @@ INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTable, ::testing::ValuesI
 
 // The typed entries over the same malformations: each relies on the part of
 // the structure its untyped counterpart does.
-enum class TypedEntry { GetValue, GetComplex, SetValue, GetValues, SetValues, ToTypedArray };
+enum class TypedEntry { GetValue, GetComplex, SetReal, SetImaginary, SetComplex, GetValues, SetValues, ToTypedArray };
 
 constexpr std::pair<TypedEntry, Reach> typedEntries[] = {
-    {TypedEntry::GetValue, Reach::Element},  {TypedEntry::GetComplex, Reach::Element},
-    {TypedEntry::SetValue, Reach::Element},  {TypedEntry::GetValues, Reach::Columns},
-    {TypedEntry::SetValues, Reach::Rows},    {TypedEntry::ToTypedArray, Reach::Columns}};
+    {TypedEntry::GetValue, Reach::Element},     {TypedEntry::GetComplex, Reach::Element},
+    {TypedEntry::SetReal, Reach::Element},      {TypedEntry::SetImaginary, Reach::Element},
+    {TypedEntry::SetComplex, Reach::Element},   {TypedEntry::GetValues, Reach::Columns},
+    {TypedEntry::SetValues, Reach::Rows},       {TypedEntry::ToTypedArray, Reach::Columns}};
 
 const char* typedEntryName(TypedEntry entry)
 {
     switch (entry) {
     case TypedEntry::GetValue: return "GetValue";
     case TypedEntry::GetComplex: return "GetComplex";
-    case TypedEntry::SetValue: return "SetValue";
+    case TypedEntry::SetReal: return "SetReal";
+    case TypedEntry::SetImaginary: return "SetImaginary";
+    case TypedEntry::SetComplex: return "SetComplex";
     case TypedEntry::GetValues: return "GetValues";
     case TypedEntry::SetValues: return "SetValues";
     case TypedEntry::ToTypedArray: return "ToTypedArray";
@@ -568,7 +571,13 @@ TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
     case TypedEntry::GetComplex:
         status = hvsmu_get_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values, nullptr);
         break;
-    case TypedEntry::SetValue:
+    case TypedEntry::SetReal:
+        status = hvsmu_set_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_REAL, values);
+        break;
+    case TypedEntry::SetImaginary:
+        status = hvsmu_set_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_IMAGINARY, values);
+        break;
+    case TypedEntry::SetComplex:
         status = hvsmu_set_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values);
         break;
     case TypedEntry::GetValues:
@@ -584,14 +593,15 @@ TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
     const std::string& message = reach == Reach::Element ? m.element : reach == Reach::Columns ? m.columns : m.rows;
     EXPECT_EQ(status, message.empty() ? HVSMU_OK : HVSMU_MALFORMED_ARRAY);
     EXPECT_EQ(status == HVSMU_OK ? std::string() : std::string(hvsmu_last_error_message()), message);
-    const bool writes = entry == TypedEntry::SetValue || entry == TypedEntry::SetValues;
+    const bool writes = entry == TypedEntry::SetReal || entry == TypedEntry::SetImaginary ||
+                        entry == TypedEntry::SetComplex || entry == TypedEntry::SetValues;
     if (!message.empty() || !writes) {
         EXPECT_TRUE(ArraySnapshot::of(target) == before) << "the target changed";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTypedTable,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 9),
+                         ::testing::Combine(::testing::Range<std::size_t>(0, malformations().size()),
                                             ::testing::Range<std::size_t>(0, std::size(typedEntries))),
                          [](const auto& info) {
                              return std::string(malformationName(malformations()[std::get<0>(info.param)].malformation)) +

@@ -36,6 +36,12 @@ namespace {
 
 } // namespace
 
+void requireValuePointer(const void* value)
+{
+    if (value == nullptr) [[unlikely]]
+        throw Error(Error::Kind::InvalidValueArray, "The value pointer is null.", Error::Parameter::Value);
+}
+
 void requirePart(qxClassID classId, Part part)
 {
     const bool known = part == Part::Real || part == Part::Imaginary || part == Part::Both;
@@ -68,6 +74,11 @@ bool readValue(qxArray_tag* target, const IndexVector::Position& position, Part 
     return element.stored;
 }
 
+// Part::Both writes the imaginary part first: should it fail (an insertion
+// that cannot grow the buffers, or a real array's imaginary buffer that cannot
+// be created), no element has changed; the real part then overwrites the
+// element now stored, in place, which cannot fail. The array ends as the real
+// write and then the imaginary write would leave it.
 template <qxClassID C>
 void writeValue(qxArray_tag* target, const IndexVector::Position& position, Part part, const void* value)
 {
@@ -75,16 +86,12 @@ void writeValue(qxArray_tag* target, const IndexVector::Position& position, Part
         SetArrayElement<C>(target, position, part == Part::Real, value);
         return;
     }
-    // The imaginary value is copied before the real write, which may move
-    // the buffers value points into.
-    ElementOf<C> imag;
-    std::memcpy(&imag, static_cast<const ElementOf<C>*>(value) + 1, sizeof imag);
-    SetArrayElement<C>(target, position, true, value);
-    try {
-        SetArrayElement<C>(target, position, false, &imag);
-    } catch (const AllocationFailure& failure) {
-        throw AllocationFailure(std::string(failure.what()) + detail::kRealPartWritten);
-    }
+    // Both values are copied before anything is written: value may point
+    // into the buffers that a write moves.
+    ElementOf<C> parts[2];
+    std::memcpy(parts, value, sizeof parts);
+    SetArrayElement<C>(target, position, false, &parts[1]);
+    SetArrayElement<C>(target, position, true, &parts[0]);
 }
 
 } // namespace
@@ -94,6 +101,7 @@ bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClas
 {
     const qxClassID classId = requireTypedClass(target, valueClass);
     requirePart(classId, part);
+    requireValuePointer(value);
     return dispatchClass<ClassSet::NumericAndLogical, bool>(
         classId, [&](auto c) { return readValue<decltype(c)::value>(target, position, part, value); }, false);
 }
@@ -103,6 +111,7 @@ void setValue(qxArray_tag* target, const IndexVector::Position& position, qxClas
 {
     const qxClassID classId = requireTypedClass(target, valueClass);
     requirePart(classId, part);
+    requireValuePointer(value);
     dispatchClass<ClassSet::NumericAndLogical, bool>(
         classId,
         [&](auto c) {

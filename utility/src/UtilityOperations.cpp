@@ -82,7 +82,7 @@ struct ImaginaryValueCopy {
 void writeImaginaryPart(qxArray_tag* target, const IndexVector& indices, qxArray_tag* value, qxClassID classId,
                         const std::optional<ImaginaryValueCopy>& copy)
 {
-    const char* realWritten = detail::kRealPartWritten;
+    const char* realWritten = " The real part has been written; the imaginary part has not.";
     ScopedArray temporary(qxCreateNumericMatrix_730_proxy(1, 1, classId, qxREAL));
     if (temporary.get() == nullptr)
         throw AllocationFailure(std::string("The runtime could not create the temporary array for the imaginary part.") +

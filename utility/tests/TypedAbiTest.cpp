@@ -98,6 +98,10 @@ TEST_F(TypedAbi, EveryTypedRefusalNamesItsArgumentAndLeavesTheArrayAsItWas)
          {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, 0}},
         {detailOf(hvsmu_get_value(logical, 1, 1, qxLOGICAL_CLASS, HVSMU_PART_BOTH, value, nullptr)),
          {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, 0}},
+        {detailOf(hvsmu_get_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, nullptr, nullptr)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUE, 0}},
+        {detailOf(hvsmu_set_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_BOTH, nullptr)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUE, 0}},
         {detailOf(hvsmu_set_value(array, 0, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value)),
          {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW, 0}},
         {detailOf(hvsmu_get_value(array, 3, 3, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
@@ -115,6 +119,15 @@ TEST_F(TypedAbi, EveryTypedRefusalNamesItsArgumentAndLeavesTheArrayAsItWas)
         EXPECT_EQ(cases[n].first, cases[n].second) << "case " << n << ": " << hvsmu_last_error_message();
     EXPECT_EQ(ArraySnapshot::of(array), before);
     EXPECT_EQ((std::vector<double>{value[0], value[1]}), (std::vector<double>{1, 2})) << "nothing written on failure";
+}
+
+TEST_F(TypedAbi, BothPartsFromTheTargetsOwnBufferAreCopiedBeforeAnInsertionMovesIt)
+{
+    // At capacity: the insertion replaces the buffers the value pair lies in.
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{0, 0, 7}, {1, 0, 9}}, 2));
+    const auto* pair = static_cast<const double*>(qxGetData_proxy(array));
+    ASSERT_EQ(hvsmu_set_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_BOTH, pair), HVSMU_OK);
+    EXPECT_EQ(storedElements<double>(array), (Elements{{0, 0, 7, 0}, {1, 0, 9, 0}, {2, 1, 7, 9}}));
 }
 
 TEST_F(TypedAbi, OutOfRangeMessagesAreThoseOfTheElementEntries)

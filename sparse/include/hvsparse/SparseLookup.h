@@ -33,7 +33,10 @@ public:
     [[gnu::always_inline]] SparseLookup(const qxArray_tag* qx, std::uint32_t j, bool withImaginary)
         : m_columnBegin(qxGetJc_730_proxy(qx))
     {
-        __builtin_prefetch(m_columnBegin + j);
+        // In integers: j is not checked yet, and a pointer past the buffer
+        // may not even be formed; fetching ahead never faults.
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(m_columnBegin) +
+                                                         std::uintptr_t{j} * sizeof *m_columnBegin));
         m_numRows = qxGetM_proxy(qx);
         m_numColumns = qxGetN_proxy(qx);
         m_rows = qxGetIr_730_proxy(qx);
@@ -84,9 +87,8 @@ public:
         // a row just read from memory, and a mispredicted branch on it would
         // discard the work started meanwhile.
         const bool stored = lower != upper;
-        const T* imag = m_imag != nullptr ? m_imag : &kZero;
-        return {select(stored, m_real + lower, &kZero), select(stored & (m_imag != nullptr), imag + lower, &kZero),
-                stored};
+        const T* imag = m_imag != nullptr ? m_imag + lower : &kZero;
+        return {select(stored, m_real + lower, &kZero), select(stored, imag, &kZero), stored};
     }
 
 private:

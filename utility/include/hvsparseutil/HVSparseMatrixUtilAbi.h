@@ -201,7 +201,8 @@ HVSMU_API hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* ro
  * (HVSMU_UNSUPPORTED_CLASS; detail.index is the class code); valueClass
  * (HVSMU_WRONG_ELEMENT_TYPE; detail.index is the array's class code); the
  * part (a logical array has only the real one: HVSMU_INVALID_VALUE_ARRAY,
- * HVSMU_PARAMETER_PART); the target's structure where the view binds; row
+ * HVSMU_PARAMETER_PART); a value pointer (HVSMU_INVALID_VALUE_ARRAY,
+ * HVSMU_PARAMETER_VALUE, when null); the target's structure where the view binds; row
  * and column within the array (HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW
  * or HVSMU_PARAMETER_COLUMN, with the message of the element entries); the
  * column searched. The batches check their vectors as the batches above do,
@@ -221,10 +222,10 @@ HVSMU_API hvsmu_status hvsmu_get_value(qxArray_tag* target, int32_t row, int32_t
 
 /* Writes the part at (row, column) from *value, as hvsmu_set_element of a
  * real 1-by-1 value array of the target's class holding it does (for a
- * logical array: as hvsmu_set_whole_element does); HVSMU_PART_BOTH writes the
- * real part and then the imaginary part, the message of an allocation failure
- * of the second saying that the first was written. value must not lie in the
- * target's buffers. */
+ * logical array: as hvsmu_set_whole_element does); HVSMU_PART_BOTH leaves the
+ * array as writing the real part and then the imaginary part does (a real
+ * array becomes complex), and a failed call leaves it as it was. value may
+ * lie in the target's buffers: it is copied before anything is written. */
 HVSMU_API hvsmu_status hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
                                        int32_t part, const void* value);
 

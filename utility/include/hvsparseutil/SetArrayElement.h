@@ -15,10 +15,6 @@ namespace hv {
 
 namespace detail {
 
-// Said of a whole-element write whose imaginary part failed after its real
-// part was written.
-inline constexpr const char* kRealPartWritten = " The real part has been written; the imaginary part has not.";
-
 inline std::string elementName(const IndexVector::Position& position)
 {
     return "element (" + std::to_string(position.row1) + ", " + std::to_string(position.column1) + ")";

@@ -6,7 +6,8 @@
 // (UnsupportedClass otherwise: a typed call has no null result to give),
 // (3) valueClass is that class (WrongElementType otherwise; the error's index
 // is the array's class code), (4) the part: a logical array has none but the
-// real one (InvalidValueArray, Parameter::Part), (5) the target's structure
+// real one (InvalidValueArray, Parameter::Part), and the caller's value
+// pointer, (5) the target's structure
 // where the view binds, (6) the row and column within the array, (7) the
 // column searched. A failed call leaves the target's elements as they were.
 #pragma once
@@ -49,6 +50,9 @@ namespace detail {
 // Checks (4): the part names a part that arrays of classId have.
 void requirePart(qxClassID classId, Part part);
 
+// The caller's value pointer is present (InvalidValueArray, Parameter::Value).
+void requireValuePointer(const void* value);
+
 // Writes the part at position to value (two values for Part::Both), zero
 // where the element is not stored or the array is real, and returns whether
 // the element is stored (explicit zeros are). Logical values are canonical
@@ -59,8 +63,9 @@ bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClas
 // Writes the part at position from value, as the element write of a real
 // 1-by-1 value array of the class holding it does: in place, or by insertion
 // with the same growth; writing the imaginary part of a real array makes it
-// complex. Part::Both writes the real part and then the imaginary part; when
-// the second fails for want of memory the message says the first was written.
+// complex. Part::Both leaves the array as writing the real part and then the
+// imaginary part does, and a failed call leaves it as it was. value may point
+// into the target's buffers: it is copied before anything is written.
 void setValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
               const void* value);
 
