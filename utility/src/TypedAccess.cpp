@@ -76,7 +76,8 @@ bool readValue(qxArray_tag* target, const IndexVector::Position& position, Part 
 
 // Part::Both writes the imaginary part first: should it fail (an insertion
 // that cannot grow the buffers, or a real array's imaginary buffer that cannot
-// be created), no element has changed; the real part then overwrites the
+// be created), no element has changed (as with every failed write, a growth
+// that succeeded may stay); the real part then overwrites the
 // element now stored, in place, which cannot fail. The array ends as the real
 // write and then the imaginary write would leave it.
 template <qxClassID C>

@@ -155,9 +155,11 @@ public unsafe partial class HVSparseMatrixUtil
     /// <param name="row">1-based row: 1 to the number of rows.</param>
     /// <param name="column">1-based column: 1 to the number of columns.</param>
     /// <param name="value">The element.</param>
-    /// <remarks>Writes the real part and then the imaginary part, as
-    /// <see cref="SetValue{T}(int, int, bool, T)"/> of each does: a real array becomes complex, every other
-    /// element with imaginary part zero, even when the imaginary part written is zero.</remarks>
+    /// <remarks>The array becomes what <see cref="SetValue{T}(int, int, bool, T)"/> of the real part and then
+    /// of the imaginary part makes of it: a real array becomes complex, every other element with imaginary
+    /// part zero, even when the imaginary part written is zero (<see cref="Set(int[], QxArray)"/> with a
+    /// complex value array keeps a real array real). Unlike those two calls, a call that throws has changed no
+    /// element and left the array real or complex as it was; a capacity grown on the way may stay.</remarks>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>
     /// <exception cref="NotSupportedException">The array's class is none of the seven supported ones.</exception>
@@ -165,9 +167,8 @@ public unsafe partial class HVSparseMatrixUtil
     /// sparse, or the array is malformed; or the array is not a double array.</exception>
     /// <exception cref="ArgumentOutOfRangeException"><paramref name="row"/> or <paramref name="column"/> lies
     /// outside the array.</exception>
-    /// <exception cref="OutOfMemoryException">An allocation failed; the array is well-formed and holds every
-    /// element it held. When the real part has been written but the imaginary part could not be, the message
-    /// says so.</exception>
+    /// <exception cref="OutOfMemoryException">The buffers could not grow, or a real array's imaginary buffer
+    /// could not be created; the array is well-formed and holds every element it held, unchanged.</exception>
     public void SetComplex(int row, int column, Complex value)
     {
         double* parts = stackalloc double[2] { value.Real, value.Imaginary };

@@ -32,7 +32,9 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// element methods (<see cref="Get(int[], bool)"/>, <see cref="Set(int[], bool, IntPtr)"/> and their
 /// overloads, <see cref="ToArray(bool)"/>, <see cref="ToArray()"/>) exchange runtime arrays: a read returns a new
 /// 1-by-1 array that the caller destroys, a write takes its value from a runtime array's bytes unconverted.
-/// Both families write the same way: the same growth, capacity and failure behaviour.</para>
+/// A typed write of one part is the element write of a real 1-by-1 value array holding the value: the same
+/// growth, capacity and failure behaviour. <see cref="SetComplex(int, int, System.Numerics.Complex)"/> writes
+/// both parts as the two part writes in turn do, and so makes a real array complex.</para>
 /// <para>A typed method's <c>T</c> must be the element type of the array's class: <see cref="double"/>
 /// (double), <see cref="float"/> (single), <see cref="byte"/> (uint8), <see cref="short"/> (int16),
 /// <see cref="int"/> (int32), <see cref="long"/> (int64) or <see cref="bool"/> (logical); any other type raises

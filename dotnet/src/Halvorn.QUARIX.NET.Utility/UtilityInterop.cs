@@ -77,11 +77,7 @@ internal static unsafe partial class UtilityInterop
                                                int realComponent, delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
                                                nint context, int* produced);
 
-    /// <remarks>Without the GC transition: the entry is a handful of runtime getters and one binary search,
-    /// it never blocks and never calls back into managed code, and the transition would cost a noticeable
-    /// share of a read. The writes may move whole buffers and keep the transition.</remarks>
     [LibraryImport(Library, EntryPoint = "hvsmu_get_value")]
-    [SuppressGCTransition]
     internal static partial Status GetValue(nint target, int row, int column, int valueClass, Part part, void* value,
                                             int* stored);
 

@@ -341,19 +341,33 @@ public sealed class TypedAccessTests : RuntimeTest
         }
     }
 
-    [Fact]
-    public void Complex_write_whose_imaginary_buffer_cannot_be_created_says_the_real_part_was_written()
+    [Theory]
+    [InlineData(false, 3, 1)] // stored: the real array's imaginary buffer cannot be created
+    [InlineData(false, 2, 3)] // not stored: the insertion cannot grow the buffers either
+    [InlineData(true, 2, 3)]
+    public void Complex_write_that_cannot_allocate_changes_no_element(bool complex, int row, int column)
     {
-        QxArray array = ThreeByFour(QxClass.Double, complex: false);
-        var util = new HVSparseMatrixUtil(array);
+        QxDiagnostics.SetMovingRealloc(true);
+        for (int point = 0; ; point++)
+        {
+            Assert.True(point < 16, "the write never succeeded");
+            QxArray array = ThreeByFour(QxClass.Double, complex);
+            string before = Describe(array, withCapacity: false);
+            var util = new HVSparseMatrixUtil(array);
 
-        QxDiagnostics.FailAllocation(0);
-        OutOfMemoryException error = Assert.Throws<OutOfMemoryException>(() => util.SetComplex(3, 1, new Complex(7, 9)));
-        QxDiagnostics.CancelAllocationFailure();
+            QxDiagnostics.FailAllocation(point);
+            Exception? error = Record.Exception(() => util.SetComplex(row, column, new Complex(7, 9)));
+            QxDiagnostics.CancelAllocationFailure();
 
-        Assert.Contains("The real part has been written; the imaginary part has not.", error.Message, StringComparison.Ordinal);
-        Assert.False(array.IsComplex);
-        AssertHolds(array, false, With(ThreeByFourEntries, new(2, 0, 7)), capacity: 5);
+            if (error is null)
+            {
+                Assert.Equal(new Complex(7, 9), util.GetComplex(row, column));
+                break;
+            }
+            Assert.IsType<OutOfMemoryException>(error);
+            AssertWellFormed(array);
+            Assert.Equal(before, Describe(array, withCapacity: false)); // growth that succeeded may be kept
+        }
     }
 
     [Fact]

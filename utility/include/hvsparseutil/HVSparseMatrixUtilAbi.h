@@ -224,8 +224,9 @@ HVSMU_API hvsmu_status hvsmu_get_value(qxArray_tag* target, int32_t row, int32_t
  * real 1-by-1 value array of the target's class holding it does (for a
  * logical array: as hvsmu_set_whole_element does); HVSMU_PART_BOTH leaves the
  * array as writing the real part and then the imaginary part does (a real
- * array becomes complex), and a failed call leaves it as it was. value may
- * lie in the target's buffers: it is copied before anything is written. */
+ * array becomes complex), and a failed call changes no element (a capacity
+ * grown on the way may stay). value may lie in the target's buffers: it is
+ * copied before anything is written. */
 HVSMU_API hvsmu_status hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
                                        int32_t part, const void* value);
 

@@ -64,7 +64,7 @@ bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClas
 // 1-by-1 value array of the class holding it does: in place, or by insertion
 // with the same growth; writing the imaginary part of a real array makes it
 // complex. Part::Both leaves the array as writing the real part and then the
-// imaginary part does, and a failed call leaves it as it was. value may point
+// imaginary part does, and a failed call changes no element. value may point
 // into the target's buffers: it is copied before anything is written.
 void setValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
               const void* value);
