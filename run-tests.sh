@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test suite.
+# Runs every test stage; each installs what it needs, builds and runs its suites.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash ci/install-dependencies.sh
 for stage in ci/stages/*.sh; do
   echo "=== ${stage##*/}"
   bash "$stage"

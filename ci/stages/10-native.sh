@@ -2,5 +2,6 @@
 # Native suites, plain build.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example tests
 ci/native-build.sh build/plain
 ctest --test-dir build/plain -j "$(nproc)" --output-on-failure

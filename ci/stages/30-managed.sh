@@ -3,6 +3,7 @@
 # native plain build of stage 10 (built here if it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example tests
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
 if [[ ! -f build/plain/lib/libHVSparseMatrixUtil.so || ! -f build/plain/lib/libqclqcrrt79.so ]]; then

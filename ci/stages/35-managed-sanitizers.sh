@@ -4,6 +4,7 @@
 # missing), the sanitizer runtimes preloaded into the test host only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example tests sanitizers
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
 if [[ ! -f build/asan/lib/libHVSparseMatrixUtil.so || ! -f build/asan/lib/libqclqcrrt79.so ]]; then

@@ -4,6 +4,7 @@
 # runs for 60 seconds from the corpus kept in reliability/fuzz/corpus.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example fuzz
 
 build=build/fuzz
 cmake -S reliability/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

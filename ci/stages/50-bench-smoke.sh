@@ -4,6 +4,7 @@
 # bench/run-benchmarks.sh makes the real ones.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example tests bench
 bench/run-benchmarks.sh --smoke --build-dir build/plain
 /usr/bin/python3 - build/bench-smoke <<'PY'
 import glob, json, os, sys
