@@ -24,13 +24,15 @@ for stage in ci/stages/*.sh; do
 
   passed=0
   failed=0
+  note=" (no summary line)"
   if [[ $(tail -n 1 "$logs/$name") =~ ^summary:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
     passed=${BASH_REMATCH[1]}
     failed=${BASH_REMATCH[2]}
+    note=
   fi
   if (( status != 0 && failed == 0 )); then failed=1; fi
-  verdict=OK
-  if (( failed > 0 )); then verdict=FAILED; any_failed=1; fi
+  verdict=OK$note
+  if (( failed > 0 )); then verdict=FAILED$note; any_failed=1; fi
   rows+=("$(printf '%-28s %7d passed %5d failed %6d s  %s' "$name" "$passed" "$failed" "$seconds" "$verdict")")
   total_passed=$(( total_passed + passed ))
   total_failed=$(( total_failed + failed ))
