@@ -90,7 +90,7 @@ if command -v dpkg-query >/dev/null && command -v apt-get >/dev/null; then
   if (( ${#packages[@]} > 0 )); then
     declare -A installed=()
     while read -r name status; do
-      [[ $status == ii* ]] && installed[${name%%:*}]=1
+      [[ ${status:1:1} == i ]] && installed[${name%%:*}]=1   # installed, held or not
     done < <(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
     for package in "${packages[@]}"; do
       [[ -n ${installed[$package]-} || " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
