@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <hvsparse/HVSparseMatrix.h>
+#include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/TypedAccess.h>
 #include <hvsparseutil/UtilityOperations.h>
 
@@ -167,6 +168,29 @@ void typedRead(benchmark::State& state, const Sizes& sizes)
     finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
 }
 
+// The typed batch read: every position in one call, into the caller's vector.
+void typedBatchRead(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    std::vector<std::int32_t> rows, columns;
+    for (const Position& p : in.order) {
+        rows.push_back(static_cast<std::int32_t>(p.row) + 1);
+        columns.push_back(static_cast<std::int32_t>(p.column) + 1);
+    }
+    const auto count = static_cast<std::int32_t>(rows.size());
+    std::vector<double> values(rows.size());
+    double sum = 0;
+    const CollectedRegion collected;
+    for (auto _ : state) {
+        hv::getTypedElements(in.real.get(), {{rows.data(), count}, {columns.data(), count}}, qxDOUBLE_CLASS, true,
+                             values.data(), count);
+        for (double v : values)
+            sum += v;
+        benchmark::DoNotOptimize(sum);
+    }
+    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
 // Binary search in the column's slice, nothing else: the floor of the typed
 // read.
 void floorSearch(benchmark::State& state, const Sizes& sizes)
@@ -238,6 +262,7 @@ void registerReadBenchmarks(const Sizes& sizes)
     add("W1Read/real/Floor.searchPlusAlloc", floorRead<false>);
     add("W1Read/real/HV.getValue", typedRead);
     add("W1Read/real/Floor.search", floorSearch);
+    add("W1Read/real/HV.getValues", typedBatchRead);
     add("W1Read/complex/HV.getWholeElement", projectReadComplex);
     add("W1Read/complex/Eigen.coeff", eigenReadComplex);
     add("W1Read/complex/Floor.searchPlusAlloc", floorRead<true>);

@@ -78,6 +78,7 @@ def read_section(run: Run):
         f"| floor: binary search in the column + one small malloc/free | "
         f"{cell(n('W1Read/real/Floor.searchPlusAlloc'))} | {cell(n('W1Read/complex/Floor.searchPlusAlloc'))} |",
         f"| floor: binary search in the column alone | {cell(n('W1Read/real/Floor.search'))} | — |",
+        f"| HV native: `hv::getTypedElements`, all reads in one call | {cell(n('W1Read/real/HV.getValues'))} | — |",
         f"| SciPy `csc[i, j]` ({scalar.note if scalar else ''}) | {cell(scalar)} | — |",
         f"| SciPy `csc[rows, columns]`, all reads in one call (not the same contract) | "
         f"{cell(s('W1Read/real/SciPy.cscFancyIndex'))} | — |",

@@ -35,6 +35,8 @@ def read_comparisons(run: Run):
                    Measured("Math.NET At", d("W1Read/MathNetAtComplex"))),
         Comparison("W1 read, batch (.NET)", Measured("HV GetElements, span", d("W1Read/HVGetElementsSpan")),
                    Measured("Math.NET At", d("W1Read/MathNetAtReal")), Limit("<=", 0.5), "w1-batch"),
+        Comparison("W1 read, batch (native)", Measured("HV getTypedElements", n("W1Read/real/HV.getValues")),
+                   Measured("floor: search alone", n("W1Read/real/Floor.search"))),
     ]
 
 
