@@ -219,7 +219,9 @@ public unsafe partial class HVSparseMatrixUtil
     /// <param name="rows">1-based rows, one per position.</param>
     /// <param name="columns">1-based columns, one per position; as long as <paramref name="rows"/>.</param>
     /// <param name="values">The value of each position; as long as <paramref name="rows"/>. Not changed.</param>
-    /// <remarks>As <see cref="SetElements{T}(int[], int[], T[])"/>, for an array of a supported class.</remarks>
+    /// <remarks>As <see cref="SetElements{T}(int[], int[], T[])"/>, for an array of a supported class. Arrays
+    /// and collection expressions bind to that array form (which has no effect on an array of another class);
+    /// spans and slices bind to this one.</remarks>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>
     /// <exception cref="NotSupportedException">The array's class is none of the seven supported ones.</exception>
