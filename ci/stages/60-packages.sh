@@ -143,8 +143,10 @@ done
 run_win_x64() {
   dotnet publish "$consumer" -c Release -r win-x64 --self-contained -p:HVPackageVersion="$version" \
     -o "$work/win-x64"
-  export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # A prefix of its own under build/; no browser engine for it. The server goes when the run ends.
+  export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
   wine "$work/win-x64/NuGetConsumer.exe"
+  wineserver -w
 }
 check "the NuGet consumer published self-contained for win-x64 runs under Wine" run_win_x64
 

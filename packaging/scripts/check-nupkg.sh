@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lists a .nupkg of Halvorn.QUARIX.NET.Utility and checks what it holds:
-#  - both managed assemblies with their XML documentation, the readme and the build check of
-#    buildTransitive/;
+#  - both managed assemblies with their XML documentation, the readme, the icon and the build
+#    check of buildTransitive/;
 #  - the native module and runtime library for exactly linux-x64, linux-arm64, win-x64 and
 #    win-x86, each of its runtime identifier's machine type;
 #  - each Linux library needs glibc 2.32 at most (the ceiling stated in the README), no version of
@@ -37,6 +37,7 @@ for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
   require "lib/net10.0/$assembly.xml"
 done
 require README.md
+require icon.png
 require buildTransitive/Halvorn.QUARIX.NET.Utility.targets
 
 # The C interface: the functions each header declares with its export macro.
