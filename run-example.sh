@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the native libraries and runs the example tour.
+# Installs what the example needs (the set "example"), builds the native libraries
+# alone (no tests or benchmarks, in build/example) and runs the example tour.
 set -euo pipefail
 cd "$(dirname "$0")"
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
-bash ci/install-dependencies.sh
-command -v dotnet >/dev/null || { echo "run-example.sh: the .NET 10 SDK (dotnet) is needed" >&2; exit 1; }
-echo "=== native build (build/plain)"
-ci/native-build.sh build/plain >/dev/null
+bash ci/install-dependencies.sh example
+echo "=== native build (build/example)"
+ci/native-build.sh build/example -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCHMARKS=OFF -DHV_BUILD_RELIABILITY=OFF >/dev/null
 echo "=== examples/SparseTour"
-dotnet run --project examples/SparseTour -c Release
+dotnet run --project examples/SparseTour -c Release -p:HVNativeDir="$PWD/build/example/lib"

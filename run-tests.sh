@@ -1,9 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test suite.
-set -euo pipefail
+# Runs every test stage (ci/stages/*.sh) in order, on past a failing one; each
+# installs what it needs, builds and runs its suites. Their output comes in
+# full, then one line per stage and the total; exits non-zero if a stage failed.
+#
+# A stage's last line is "summary: <N> passed, <M> failed" (ci/stage-summary.sh);
+# a stage that fails without one counts as one failure.
+set -uo pipefail
 cd "$(dirname "$0")"
-bash ci/install-dependencies.sh
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+rows=()
+total_passed=0
+total_failed=0
+any_failed=0
 for stage in ci/stages/*.sh; do
-  echo "=== ${stage##*/}"
-  bash "$stage"
+  name=$(basename "$stage" .sh)
+  echo "=== $name"
+  start=$SECONDS
+  bash "$stage" </dev/null 2>&1 | tee "$logs/$name"
+  status=${PIPESTATUS[0]}
+  seconds=$(( SECONDS - start ))
+
+  passed=0
+  failed=0
+  if [[ $(tail -n 1 "$logs/$name") =~ ^summary:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    passed=${BASH_REMATCH[1]}
+    failed=${BASH_REMATCH[2]}
+  fi
+  if (( status != 0 && failed == 0 )); then failed=1; fi
+  verdict=OK
+  if (( failed > 0 )); then verdict=FAILED; any_failed=1; fi
+  rows+=("$(printf '%-28s %7d passed %5d failed %6d s  %s' "$name" "$passed" "$failed" "$seconds" "$verdict")")
+  total_passed=$(( total_passed + passed ))
+  total_failed=$(( total_failed + failed ))
 done
+
+echo "=== summary"
+printf '%s\n' "${rows[@]}"
+echo "total: $total_passed passed, $total_failed failed"
+exit "$any_failed"

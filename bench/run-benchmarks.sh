@@ -27,21 +27,10 @@ done
 quick=0
 [[ $mode == quick ]] && quick=1
 
-# What the run needs beyond the test suites' packages.
-packages=(cmake g++ make libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
-          python3-scipy python3-matplotlib)
-[[ $mode == smoke ]] || packages+=(valgrind)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if (( ${#missing[@]} > 0 )); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# The full tree (tests included) and the benchmarks; callgrind for the profile of a full run.
+sets=(example tests bench)
+[[ $mode == smoke ]] || sets+=(profile)
+bash ci/install-dependencies.sh "${sets[@]}"
 
 out=$root/build/bench-results
 [[ $mode == smoke ]] && out=$root/build/bench-smoke

@@ -3,6 +3,8 @@
 # native plain build of stage 10 (built here if it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example tests
+source ci/stage-summary.sh
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
 if [[ ! -f build/plain/lib/libHVSparseMatrixUtil.so || ! -f build/plain/lib/libqclqcrrt79.so ]]; then
@@ -21,9 +23,5 @@ set -e
 read -r failed passed skipped < <(
   sed -nE 's/.*Failed:[[:space:]]*([0-9]+), Passed:[[:space:]]*([0-9]+), Skipped:[[:space:]]*([0-9]+).*/\1 \2 \3/p' "$log" |
     awk '{f += $1; p += $2; s += $3} END {print f + 0, p + 0, s + 0}')
-echo "managed: $passed passed, $failed failed, $skipped skipped"
-if (( status == 0 && passed == 0 )); then
-  echo "managed: no test ran" >&2
-  exit 1
-fi
-exit "$status"
+echo "managed: $skipped skipped"
+stage_summary "$passed" "$failed" "$status"

@@ -4,6 +4,8 @@
 # missing), the sanitizer runtimes preloaded into the test host only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example tests sanitizers
+source ci/stage-summary.sh
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
 if [[ ! -f build/asan/lib/libHVSparseMatrixUtil.so || ! -f build/asan/lib/libqclqcrrt79.so ]]; then
@@ -35,9 +37,4 @@ done
 read -r failed passed < <(
   sed -nE 's/.*Failed:[[:space:]]*([0-9]+), Passed:[[:space:]]*([0-9]+),.*/\1 \2/p' "$log" |
     awk '{f += $1; p += $2} END {print f + 0, p + 0}')
-echo "managed sanitized: $passed passed, $failed failed"
-if (( status == 0 && passed == 0 )); then
-  echo "managed sanitized: no test ran" >&2
-  exit 1
-fi
-exit "$status"
+stage_summary "$passed" "$failed" "$status"

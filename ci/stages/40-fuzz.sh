@@ -4,6 +4,8 @@
 # runs for 60 seconds from the corpus kept in reliability/fuzz/corpus.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example fuzz
+source ci/stage-summary.sh
 
 build=build/fuzz
 cmake -S reliability/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -28,7 +30,6 @@ if [[ $status -ne 0 ]]; then
   # The target prints the decoded array and operations before it aborts.
   grep -v -e '^#' -e '^ *"' "$work/log" | tail -n 80
   echo "the failing input is kept in $build/ (crash-*, leak-*, timeout-*); replay: $build/differential_fuzzer <file>"
-  echo "0 passed, 1 failed"
-  exit 1
+  stage_summary 0 1 "$status"
 fi
-echo "1 passed, 0 failed"
+stage_summary 1 0 0
