@@ -6,12 +6,12 @@
 # self-contained for win-x64 and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash ci/install-dependencies.sh packages cross-windows
+bash ci/install-dependencies.sh example cross-arm64 packages cross-windows
+source ci/stage-summary.sh
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
 passed=0
 failed=0
-summary() { echo "summary: $passed passed, $failed failed"; }
 
 # check <name> <command>...: one check, its command run with errexit in a subshell; the stage
 # goes on after a failed one. step <name> <command>...: something the checks after it need; the
@@ -30,7 +30,7 @@ check() {
 }
 step() {
   run "$@"
-  if (( status != 0 )); then failed=$((failed + 1)); echo "FAILED: $1" >&2; summary; exit 1; fi
+  if (( status != 0 )); then echo "FAILED: $1" >&2; stage_summary "$passed" "$((failed + 1))" 1; fi
 }
 
 work=$(mktemp -d)
@@ -150,5 +150,4 @@ run_win_x64() {
 }
 check "the NuGet consumer published self-contained for win-x64 runs under Wine" run_win_x64
 
-summary
-(( failed == 0 ))
+stage_summary "$passed" "$failed" 0
