@@ -7,8 +7,8 @@
 # On Linux libgcc stays the shared libgcc_s.so.1, which every glibc system has
 # (the .NET runtime needs it too): its static unwinder would call glibc
 # functions of 2.34 and 2.35, and so raise the glibc the libraries need from
-# 2.32 to 2.35. On Windows both are linked in, with MinGW's threads library,
-# so that a DLL needs none but the system's.
+# 2.32 to 2.35. For Windows the MinGW toolchain files link libgcc and the
+# threads library into every target already.
 option(HV_STATIC_CXX_RUNTIME "Link the shipped libraries with the C++ runtime built in" OFF)
 
 if(HV_STATIC_CXX_RUNTIME)
@@ -20,9 +20,7 @@ if(HV_STATIC_CXX_RUNTIME)
   endif()
   foreach(library qclqcrrt79 HVSparseMatrixUtil)
     target_link_options(${library} PRIVATE -static-libstdc++ -Wl,--gc-sections)
-    if(WIN32)
-      target_link_options(${library} PRIVATE -static-libgcc -static)
-    else()
+    if(NOT WIN32)
       target_link_options(${library} PRIVATE -Wl,--exclude-libs,ALL)
     endif()
   endforeach()
