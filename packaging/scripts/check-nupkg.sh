@@ -101,8 +101,8 @@ check_pe() { # <entry> <api file>
 declare -A machine=(
   [linux-x64]="ELF 64-bit LSB shared object, x86-64,"
   [linux-arm64]="ELF 64-bit LSB shared object, ARM aarch64,"
-  [win-x64]="PE32+ executable (DLL) * x86-64, for MS Windows"
-  [win-x86]="PE32 executable (DLL) * Intel 80386, for MS Windows"
+  [win-x64]="PE32+ executable (DLL) * x86-64*, for MS Windows"
+  [win-x86]="PE32 executable (DLL) * Intel 80386*, for MS Windows"
 )
 served=$(grep -oE '^runtimes/[^/]+/native/' <<<"$entries" | cut -d/ -f2 | sort -u | paste -sd ' ')
 [[ "$served" == "linux-arm64 linux-x64 win-x64 win-x86" ]] || problem "native folders for: $served"
