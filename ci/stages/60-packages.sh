@@ -113,7 +113,8 @@ build_linux_arm64() {
 }
 check "the NuGet consumer built for linux-arm64 gets the AArch64 libraries" build_linux_arm64
 
-# A runtime identifier the package serves builds; any other fails with the package's message.
+# A runtime identifier the package serves builds (linux-x64 above); any other fails with the
+# package's message.
 build_for() { # <rid> builds|refused
   local rid=$1 expected=$2 log=$work/build-$1.log status
   set +e
@@ -133,7 +134,7 @@ build_for() { # <rid> builds|refused
     done
   fi
 }
-for rid in linux-x64 win-x64 win-x86; do
+for rid in win-x64 win-x86; do
   check "a consumer build for $rid succeeds" build_for "$rid" builds
 done
 for rid in osx-arm64 win-arm64 linux-musl-x64; do
