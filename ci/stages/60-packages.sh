@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Distribution: the release trees of the four served platforms, the installed CMake package and
-# its consumer, the NuGet package (its contents checked, its managed assemblies the same from a
-# clone at another path) and its consumer: run on linux-x64 for a runtime identifier and portable,
-# built for linux-arm64, refused for runtime identifiers without native libraries, and published
+# Distribution: the release trees of the four served platforms; the installed CMake package and
+# its consumer; the managed suites against the linux-x64 release libraries; the NuGet package, its
+# contents checked and its managed assemblies the same from a clone at another path; and its
+# consumer: run on linux-x64 for a runtime identifier and portable, built for linux-arm64, win-x64
+# and win-x86, refused for runtime identifiers without native libraries, and published
 # self-contained for win-x64 and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -46,6 +47,17 @@ cmake_consumer() {
   "$work/cmake-consumer/consumer"
 }
 check "cmake --install and the CMake consumer" cmake_consumer
+
+# The managed suites against the linux-x64 libraries the package ships, libstdc++ linked in.
+suites_on_release_libraries() {
+  local project name
+  for project in dotnet/tests/*/*.Tests.csproj; do
+    name=$(basename "$project" .csproj)
+    dotnet build "$project" -c Release -p:HVNativeDir="$PWD/build/release/lib" -o "build/managed-release/$name" >/dev/null
+    dotnet test "build/managed-release/$name/$name.dll"
+  done
+}
+check "the managed suites against the release libraries of linux-x64" suites_on_release_libraries
 
 pack() {
   rm -rf build/nuget/feed
