@@ -106,7 +106,8 @@ run_linux_x64() {
 }
 check "the NuGet consumer for linux-x64 runs" run_linux_x64
 
-# Without a runtime identifier the host picks runtimes/linux-x64/native/ at run time.
+# Without a runtime identifier the host picks runtimes/linux-x64/native/ at run time; the build
+# check neither fails nor warns (the consumer treats warnings as errors).
 run_portable() {
   dotnet build "$consumer" -c Release -p:RuntimeIdentifier= -p:HVPackageVersion="$version" -o "$work/portable"
   dotnet "$work/portable/NuGetConsumer.dll"
@@ -152,6 +153,24 @@ done
 for rid in osx-arm64 win-arm64 linux-musl-x64; do
   check "a consumer build for $rid fails with the package's message" build_for "$rid" refused
 done
+
+# Without a runtime identifier only a target framework of a platform the package does not serve is
+# warned of. No workload of such a platform is at hand: the package's build check runs alone.
+warned_for_ios() {
+  cat >"$work/ios.proj" <<EOF
+<Project>
+  <PropertyGroup>
+    <TargetFramework>net10.0-ios</TargetFramework>
+    <TargetPlatformIdentifier>iOS</TargetPlatformIdentifier>
+  </PropertyGroup>
+  <Import Project="$PWD/build/nuget/packages/halvorn.quarix.net.utility/$version/buildTransitive/Halvorn.QUARIX.NET.Utility.targets" />
+  <Target Name="PrepareForBuild" />
+</Project>
+EOF
+  dotnet msbuild "$work/ios.proj" -t:PrepareForBuild -nologo >"$work/ios.log" 2>&1
+  grep -m 1 "warning HVSPARSE002: .*'iOS'" "$work/ios.log" || { cat "$work/ios.log"; return 1; }
+}
+check "a portable build for net10.0-ios is warned that the package serves no library for it" warned_for_ios
 
 run_win_x64() {
   dotnet publish "$consumer" -c Release -r win-x64 --self-contained -p:HVPackageVersion="$version" \
