@@ -18,7 +18,7 @@ constexpr size_t kQuarantine = 4096;
 
 // Guards the free list, the bump position and the making of chunks. MinGW's
 // std::mutex (over winpthreads) has no constant initializer; there it is set
-// up before any static constructor of a library loading this one runs.
+// up as the DLL loads, before any caller can reach it.
 #if defined(_WIN32)
 std::mutex g_mutex;
 #else
