@@ -175,10 +175,11 @@ check "a portable build for net10.0-ios is warned that the package serves no lib
 run_win_x64() {
   dotnet publish "$consumer" -c Release -r win-x64 --self-contained -p:HVPackageVersion="$version" \
     -o "$work/win-x64"
-  # A prefix of its own under build/; no browser engine for it. The server goes when the run ends.
-  export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
-  wine "$work/win-x64/NuGetConsumer.exe"
-  wineserver -w
+  # The prefix of the Windows suites (ci/stages/15-native-windows.sh), headless, without Gecko; the
+  # .NET host needs wine's mscoree, which those suites leave out.
+  export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
+  unset DISPLAY
+  ci/wine-run.sh "$work/win-x64/NuGetConsumer.exe"
 }
 check "the NuGet consumer published self-contained for win-x64 runs under Wine" run_win_x64
 
