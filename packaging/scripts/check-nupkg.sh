@@ -68,7 +68,7 @@ check_elf() { # <entry> <api file>
   local entry=$1 api=$2 file=$work/$1
   local versions highest needed unexpected
   versions=$(objdump -T "$file" | grep -oE '\((GLIBC|GLIBCXX|CXXABI)_[0-9.]+\)' | tr -d '()' | sort -u -V)
-  highest=$(grep '^GLIBC_' <<<"$versions" | sed 's/^GLIBC_//' | sort -V | tail -n 1)
+  highest=$(sed -n 's/^GLIBC_//p' <<<"$versions" | sort -V | tail -n 1)
   echo "$entry: highest glibc symbol version GLIBC_$highest (ceiling GLIBC_$glibc_ceiling)"
   if [[ "$(printf '%s\n' "$highest" "$glibc_ceiling" | sort -V | tail -n 1)" != "$glibc_ceiling" ]]; then
     problem "$entry needs GLIBC_$highest, above the ceiling GLIBC_$glibc_ceiling:" \
@@ -104,7 +104,7 @@ declare -A machine=(
   [win-x64]="PE32+ executable (DLL) * x86-64*, for MS Windows"
   [win-x86]="PE32 executable (DLL) * Intel 80386*, for MS Windows"
 )
-served=$(grep -oE '^runtimes/[^/]+/native/' <<<"$entries" | cut -d/ -f2 | sort -u | paste -sd ' ')
+served=$(sed -nE 's#^runtimes/([^/]+)/native/.*#\1#p' <<<"$entries" | sort -u | paste -sd ' ')
 [[ "$served" == "linux-arm64 linux-x64 win-x64 win-x86" ]] || problem "native folders for: $served"
 for rid in linux-x64 linux-arm64 win-x64 win-x86; do
   for library in HVSparseMatrixUtil qclqcrrt79; do
