@@ -1,68 +1,186 @@
 #!/usr/bin/env bash
-# Distribution: the arm64 cross build, the installed CMake package and its consumer, the NuGet
-# package (its contents checked) and its consumer.
+# Distribution: the release trees of the four served platforms; the installed CMake package and
+# its consumer; the managed suites against the linux-x64 release libraries; the NuGet package, its
+# contents checked and its managed assemblies the same from a clone at another path; and its
+# consumer: run on linux-x64 for a runtime identifier and portable, built for linux-arm64, win-x64
+# and win-x86, refused for runtime identifiers without native libraries, and published
+# self-contained for win-x64 and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh example cross-arm64 packages cross-windows
+source ci/stage-summary.sh
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
 passed=0
-step() { echo "--- $*"; }
+failed=0
 
-# The shipped native libraries only: no tests, benchmarks or fault sweeps.
-release=(-DCMAKE_BUILD_TYPE=Release -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCHMARKS=OFF -DHV_BUILD_RELIABILITY=OFF)
-
-step "arm64 cross build (build/arm64)"
-ci/native-build.sh build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake "${release[@]}"
-
-step "x64 release build (build/release)"
-ci/native-build.sh build/release "${release[@]}"
+# check <name> <command>...: one check, its command run with errexit in a subshell; the stage
+# goes on after a failed one. step <name> <command>...: something the checks after it need; the
+# stage ends when it fails. (Neither is called where errexit would be ignored, as in a condition.)
+run() {
+  echo "--- $1"
+  shift
+  set +e
+  (set -e; "$@")
+  status=$?
+  set -e
+}
+check() {
+  run "$@"
+  if (( status == 0 )); then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1" >&2; fi
+}
+step() {
+  run "$@"
+  if (( status != 0 )); then echo "FAILED: $1" >&2; stage_summary "$passed" "$((failed + 1))" 1; fi
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-step "cmake --install and the CMake consumer"
-cmake --install build/release --prefix "$work/prefix" >/dev/null
-cmake -S packaging/cmake-consumer -B "$work/cmake-consumer" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/cmake-consumer" -j "$(nproc)"
-"$work/cmake-consumer/consumer"
-passed=$((passed + 1))
+step "release trees of linux-x64, linux-arm64, win-x64 and win-x86" packaging/scripts/build-natives.sh
 
-step "dotnet pack (build/nuget/feed)"
-rm -rf build/nuget/feed
-dotnet pack packaging/nuget -c Release -o build/nuget/feed \
-  -p:HVNativeX64Dir="$PWD/build/release/lib" -p:HVNativeArm64Dir="$PWD/build/arm64/lib"
-packages=(build/nuget/feed/Halvorn.QUARIX.NET.Utility.*.nupkg)
-(( ${#packages[@]} == 1 )) || { echo "expected one package, found: ${packages[*]}" >&2; exit 1; }
-package=${packages[0]}
+cmake_consumer() {
+  cmake --install build/release --prefix "$work/prefix" >/dev/null
+  cmake -S packaging/cmake-consumer -B "$work/cmake-consumer" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+  cmake --build "$work/cmake-consumer" -j "$(nproc)"
+  "$work/cmake-consumer/consumer"
+}
+check "cmake --install and the CMake consumer" cmake_consumer
+
+# The managed suites against the linux-x64 libraries the package ships, libstdc++ linked in.
+suites_on_release_libraries() {
+  local project name
+  for project in dotnet/tests/*/*.Tests.csproj; do
+    name=$(basename "$project" .csproj)
+    dotnet build "$project" -c Release -p:HVNativeDir="$PWD/build/release/lib" -o "build/managed-release/$name" >/dev/null
+    dotnet test "build/managed-release/$name/$name.dll"
+  done
+}
+check "the managed suites against the release libraries of linux-x64" suites_on_release_libraries
+
+pack() {
+  rm -rf build/nuget/feed
+  dotnet pack packaging/nuget -c Release -o build/nuget/feed
+  local packages=(build/nuget/feed/Halvorn.QUARIX.NET.Utility.*.nupkg)
+  (( ${#packages[@]} == 1 )) || { echo "expected one package, found: ${packages[*]}" >&2; return 1; }
+}
+step "dotnet pack (build/nuget/feed)" pack
+package=$(echo build/nuget/feed/Halvorn.QUARIX.NET.Utility.*.nupkg)
 version=${package##*/Halvorn.QUARIX.NET.Utility.}
 version=${version%.nupkg}
 
-step "package contents"
-packaging/scripts/check-nupkg.sh "$package"
-passed=$((passed + 1))
+check "package contents" packaging/scripts/check-nupkg.sh "$package"
 
-step "the NuGet consumer (linux-x64, package $version from the local feed)"
+# The packed assemblies against those built from a copy of the working tree at another path.
+same_assemblies_elsewhere() {
+  local copy=$work/a/copy/at/another/path
+  mkdir -p "$copy"
+  git clone -q . "$copy"
+  git ls-files -z --cached --others --exclude-standard | tar -c --null -T - | tar -x -C "$copy"
+  dotnet build "$copy/dotnet/src/Halvorn.QUARIX.NET.Utility" -c Release -p:ContinuousIntegrationBuild=true \
+    -p:HVNativeDir="$PWD/build/release/lib" >/dev/null
+  unzip -q "$package" 'lib/*' -d "$work/packed"
+  local assembly
+  for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
+    cmp "$work/packed/lib/net10.0/$assembly.dll" \
+      "$copy/dotnet/src/$assembly/bin/Release/net10.0/$assembly.dll"
+    echo "$assembly.dll: the same bytes from $PWD and $copy"
+  done
+}
+check "managed assemblies identical from a clone at another path" same_assemblies_elsewhere
+
+consumer=packaging/nuget-consumer
 # The same version may have been packed before: drop it from the consumer's packages folder.
 rm -rf build/nuget/packages/halvorn.quarix.net.utility
-dotnet restore packaging/nuget-consumer --force -p:HVPackageVersion="$version"
-dotnet build packaging/nuget-consumer -c Release --no-restore -p:HVPackageVersion="$version"
-consumer_dir=packaging/nuget-consumer/bin/Release/net10.0/linux-x64
-grep -q '"runtimes/linux-x64/native/libHVSparseMatrixUtil.so"' "$consumer_dir/NuGetConsumer.deps.json" || {
-  echo "the consumer's deps.json names no native module of the package" >&2
-  exit 1
+step "restore of the NuGet consumer (package $version from the local feed)" \
+  dotnet restore "$consumer" --force -p:HVPackageVersion="$version"
+
+run_linux_x64() {
+  dotnet build "$consumer" -c Release --no-restore -p:HVPackageVersion="$version" -o "$work/linux-x64"
+  grep -q '"runtimes/linux-x64/native/libHVSparseMatrixUtil.so"' "$work/linux-x64/NuGetConsumer.deps.json" || {
+    echo "the consumer's deps.json names no native module of the package" >&2
+    return 1
+  }
+  "$work/linux-x64/NuGetConsumer"
 }
-"$consumer_dir/NuGetConsumer"
-passed=$((passed + 1))
+check "the NuGet consumer for linux-x64 runs" run_linux_x64
 
-step "the NuGet consumer built for linux-arm64 gets the package's AArch64 libraries"
-dotnet build packaging/nuget-consumer -c Release -r linux-arm64 -p:UseAppHost=false \
-  -p:HVPackageVersion="$version" -o "$work/nuget-consumer-arm64"
-for library in libHVSparseMatrixUtil.so libqclqcrrt79.so; do
-  description=$(file -b "$work/nuget-consumer-arm64/$library")
-  echo "$library: $description"
-  [[ "$description" == *"ARM aarch64"* ]] || { echo "$library of the arm64 build is not AArch64" >&2; exit 1; }
+# Without a runtime identifier the host picks runtimes/linux-x64/native/ at run time; the build
+# check neither fails nor warns (the consumer treats warnings as errors).
+run_portable() {
+  dotnet build "$consumer" -c Release -p:RuntimeIdentifier= -p:HVPackageVersion="$version" -o "$work/portable"
+  dotnet "$work/portable/NuGetConsumer.dll"
+}
+check "the portable NuGet consumer runs" run_portable
+
+build_linux_arm64() {
+  dotnet build "$consumer" -c Release -r linux-arm64 -p:UseAppHost=false \
+    -p:HVPackageVersion="$version" -o "$work/linux-arm64"
+  local library description
+  for library in libHVSparseMatrixUtil.so libqclqcrrt79.so; do
+    description=$(file -b "$work/linux-arm64/$library")
+    echo "$library: $description"
+    [[ "$description" == *"ARM aarch64"* ]] || { echo "$library of the arm64 build is not AArch64" >&2; return 1; }
+  done
+}
+check "the NuGet consumer built for linux-arm64 gets the AArch64 libraries" build_linux_arm64
+
+# A runtime identifier the package serves builds (linux-x64 above); any other fails with the
+# package's message.
+build_for() { # <rid> builds|refused
+  local rid=$1 expected=$2 log=$work/build-$1.log status
+  set +e
+  dotnet build "$consumer" -c Release -r "$rid" -p:UseAppHost=false -p:HVPackageVersion="$version" \
+    -o "$work/rid-$rid" >"$log" 2>&1
+  status=$?
+  set -e
+  if [[ $expected == builds ]]; then
+    (( status == 0 )) || { tail -n 20 "$log"; return 1; }
+  else
+    (( status != 0 )) || { echo "the build for $rid succeeded" >&2; return 1; }
+    local message served
+    message=$(grep -m 1 "error HVSPARSE001: .*'$rid'" "$log") || { tail -n 20 "$log"; return 1; }
+    echo "$message"
+    for served in linux-x64 linux-arm64 win-x64 win-x86; do
+      [[ "$message" == *" $served"[,.]* ]] || { echo "the message names no $served" >&2; return 1; }
+    done
+  fi
+}
+for rid in win-x64 win-x86; do
+  check "a consumer build for $rid succeeds" build_for "$rid" builds
 done
-passed=$((passed + 1))
+for rid in osx-arm64 win-arm64 linux-musl-x64; do
+  check "a consumer build for $rid fails with the package's message" build_for "$rid" refused
+done
 
-echo "packages: $passed passed, 0 failed"
+# Without a runtime identifier only a target framework of a platform the package does not serve is
+# warned of. No workload of such a platform is at hand: the package's build check runs alone.
+warned_for_ios() {
+  cat >"$work/ios.proj" <<EOF
+<Project>
+  <PropertyGroup>
+    <TargetFramework>net10.0-ios</TargetFramework>
+    <TargetPlatformIdentifier>iOS</TargetPlatformIdentifier>
+  </PropertyGroup>
+  <Import Project="$PWD/build/nuget/packages/halvorn.quarix.net.utility/$version/buildTransitive/Halvorn.QUARIX.NET.Utility.targets" />
+  <Target Name="PrepareForBuild" />
+</Project>
+EOF
+  dotnet msbuild "$work/ios.proj" -t:PrepareForBuild -nologo >"$work/ios.log" 2>&1
+  grep -m 1 "warning HVSPARSE002: .*'iOS'" "$work/ios.log" || { cat "$work/ios.log"; return 1; }
+}
+check "a portable build for net10.0-ios is warned that the package serves no library for it" warned_for_ios
+
+run_win_x64() {
+  dotnet publish "$consumer" -c Release -r win-x64 --self-contained -p:HVPackageVersion="$version" \
+    -o "$work/win-x64"
+  # The prefix of the Windows suites (ci/stages/15-native-windows.sh), headless, without Gecko; the
+  # .NET host needs wine's mscoree, which those suites leave out.
+  export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
+  unset DISPLAY
+  ci/wine-run.sh "$work/win-x64/NuGetConsumer.exe"
+}
+check "the NuGet consumer published self-contained for win-x64 runs under Wine" run_win_x64
+
+stage_summary "$passed" "$failed" 0

@@ -1,7 +1,7 @@
 // Uses the package: a sparse array made through the runtime bindings, one read, one inserting
 // write and one export through HVSparseMatrixUtil, each result checked. Exits 1 on a failed check.
 using System;
-using System.IO;
+using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
 using Halvorn.QUARIX.NET.Utility;
 
@@ -15,9 +15,11 @@ void Check(bool condition, string what)
     }
 }
 
-// The native libraries come from the package's runtimes/linux-x64/native, copied beside the app.
-foreach (string library in new[] { "libHVSparseMatrixUtil.so", "libqclqcrrt79.so" })
-    Check(File.Exists(Path.Combine(AppContext.BaseDirectory, library)), $"{library} is beside the application");
+// The native libraries come from the package's runtimes/<rid>/native: the host finds them as it finds
+// those of every call into them, beside the application or by the runtime identifier of the machine.
+foreach (string library in new[] { "HVSparseMatrixUtil", "qclqcrrt79" })
+    Check(NativeLibrary.TryLoad(library, typeof(HVSparseMatrixUtil).Assembly, null, out _),
+          $"the native library {library} loads");
 
 long liveArrays = QxDiagnostics.LiveArrayCount;
 long liveBlocks = QxDiagnostics.LiveBlockCount;

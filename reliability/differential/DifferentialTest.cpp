@@ -227,8 +227,10 @@ extern "C" void onFatalSignal(int signal)
 // callback; only an abort (of the runtime, on a double free) needs a handler.
 #ifdef HV_HAVE_DEATH_CALLBACK
 constexpr int fatalSignals[] = {SIGABRT};
-#else
+#elif defined(SIGBUS)
 constexpr int fatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+#else
+constexpr int fatalSignals[] = {SIGSEGV, SIGABRT, SIGFPE};
 #endif
 
 class DeathReport {

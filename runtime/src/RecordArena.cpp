@@ -16,8 +16,14 @@ namespace {
 // Released records wait this many deep in the free list before reuse.
 constexpr size_t kQuarantine = 4096;
 
-// Guards the free list, the bump position and the making of chunks.
+// Guards the free list, the bump position and the making of chunks. MinGW's
+// std::mutex (over winpthreads) has no constant initializer; there it is set
+// up as the DLL loads, before any caller can reach it.
+#if defined(_WIN32)
+std::mutex g_mutex;
+#else
 constinit std::mutex g_mutex;
+#endif
 constinit RecordSlot* g_freeHead = nullptr;  // the oldest released record
 constinit RecordSlot* g_freeTail = nullptr;
 constinit size_t g_freeCount = 0;

@@ -264,7 +264,12 @@ TEST_F(Insertion, ReserveRefusesMoreThanTheMatrixHolds)
 
 TEST(ByteCount, RefusesCountsThatDoNotFit)
 {
-    EXPECT_EQ(hv::byteCount(1u << 31, 8), std::size_t{1} << 34);
+    // 2^31 elements of 8 bytes: 2^34 bytes, which only a 64-bit size_t holds.
+    constexpr std::uint64_t bytes = std::uint64_t{1} << 34;
+    if (bytes <= std::numeric_limits<std::size_t>::max())
+        EXPECT_EQ(hv::byteCount(1u << 31, 8), static_cast<std::size_t>(bytes));
+    else
+        EXPECT_EQ(hv::byteCount(1u << 31, 8), std::nullopt);
     EXPECT_EQ(hv::byteCount(std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::size_t>::max() / 2),
               std::nullopt);
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
 
@@ -48,7 +49,7 @@ internal static unsafe class DenseExport
     /// afterwards on every path and maps the status. Returns whether an array was produced.
     /// </summary>
     private static bool Export(nint target, bool logical, bool real, PinnedAllocation allocation,
-                               delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate)
+                               delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate)
     {
         int produced = 0;
         UtilityInterop.Status status;
@@ -68,7 +69,7 @@ internal static unsafe class DenseExport
     /// any exception, keeps the exception (an <see cref="ArgumentException"/> naming the destination) and
     /// returns non-zero.
     /// </summary>
-    [UnmanagedCallersOnly]
+    [UnmanagedCallersOnly(CallConvs = [typeof(CallConvCdecl)])]
     private static int HandOutDestination(nint context, int elementClass, int rank, int rows, int columns,
                                           void** storage, int* zeroed)
     {

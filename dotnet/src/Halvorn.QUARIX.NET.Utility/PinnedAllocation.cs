@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.ExceptionServices;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
@@ -45,7 +46,7 @@ internal sealed unsafe class PinnedAllocation : IDisposable
     /// handed out (null for an empty array) and said to be zero. Catches every exception into the state and
     /// then returns non-zero.
     /// </summary>
-    [UnmanagedCallersOnly]
+    [UnmanagedCallersOnly(CallConvs = [typeof(CallConvCdecl)])]
     internal static int Allocate(nint context, int elementClass, int rank, int rows, int columns, void** storage,
                                  int* zeroed)
     {

@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace Halvorn.QUARIX.NET.Utility;
@@ -42,39 +43,48 @@ internal static unsafe partial class UtilityInterop
     }
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_element")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status GetElement(nint target, int* indices, int indexCount, int realComponent, nint* result);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_whole_element")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status GetWholeElement(nint target, int* indices, int indexCount, nint* result);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_set_element")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status SetElement(nint target, int* indices, int indexCount, int realComponent, nint value);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_set_whole_element")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status SetWholeElement(nint target, int* indices, int indexCount, nint value);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_to_array")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status ToArray(nint target, int real,
-                                           delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
+                                           delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
                                            nint context, int* produced);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_to_logical_array")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status ToLogicalArray(nint target,
-                                                  delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
+                                                  delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
                                                   nint context, int* produced);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_set_elements")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status SetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                                int valueClass, void* values, int valueCount);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_set_complex_elements")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status SetComplexElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                                       int valueClass, void* realValues, int realCount,
                                                       void* imagValues, int imagCount);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_elements")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status GetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
-                                               int realComponent, delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
+                                               int realComponent, delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
                                                nint context, int* produced);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_value")]
@@ -127,12 +137,15 @@ internal static unsafe partial class UtilityInterop
 
     /// <summary>The message of the last failed call on this thread; never null. Not to be freed.</summary>
     [LibraryImport(Library, EntryPoint = "hvsmu_last_error_message")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial byte* LastErrorMessage();
 
     /// <summary>The detail of the last failed call on this thread.</summary>
     [LibraryImport(Library, EntryPoint = "hvsmu_last_error_detail")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial void LastErrorDetail(ErrorDetail* detail);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_diagnostic_raise")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status DiagnosticRaise(int kind);
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Diagnostics;
 using System.IO;
 using System.Linq;
 using Halvorn.QUARIX.NET.Runtime;
@@ -19,12 +20,18 @@ public sealed class SharedRuntimeTests : RuntimeTest
         result.Dispose();
         Assert.Equal(arrays, QxDiagnostics.LiveArrayCount);
 
-        string[] runtimes = File.ReadLines("/proc/self/maps")
-            .Select(line => line.Split(' ', StringSplitOptions.RemoveEmptyEntries).Last())
-            .Where(path => path.EndsWith("/libqclqcrrt79.so", StringComparison.Ordinal))
-            .Distinct()
+        // Windows file names compare without case.
+        (string name, StringComparison comparison) = OperatingSystem.IsWindows()
+            ? ("qclqcrrt79.dll", StringComparison.OrdinalIgnoreCase)
+            : ("libqclqcrrt79.so", StringComparison.Ordinal);
+        using Process process = Process.GetCurrentProcess();
+        string[] runtimes = process.Modules.Cast<ProcessModule>()
+            .Select(module => Path.GetFullPath(module.FileName))
+            .Where(path => string.Equals(Path.GetFileName(path), name, comparison))
+            .Distinct(OperatingSystem.IsWindows() ? StringComparer.OrdinalIgnoreCase : StringComparer.Ordinal)
             .ToArray();
-        string beside = Path.Combine(Path.GetDirectoryName(typeof(HVSparseMatrixUtil).Assembly.Location)!, "libqclqcrrt79.so");
-        Assert.Equal([Path.GetFullPath(beside)], runtimes);
+        string beside = Path.Combine(Path.GetDirectoryName(typeof(HVSparseMatrixUtil).Assembly.Location)!, name);
+        Assert.Single(runtimes);
+        Assert.Equal(Path.GetFullPath(beside), runtimes[0], ignoreCase: OperatingSystem.IsWindows());
     }
 }

@@ -43,10 +43,22 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* QX_API marks the library's entries: exported when building it (CMake
+ * defines qclqcrrt79_EXPORTS), imported by its users on Windows. QX_CALL is
+ * their calling convention, stated where the platform has more than one. */
 #if defined(_WIN32)
-#  define QX_API __declspec(dllexport)
+#  if defined(qclqcrrt79_EXPORTS)
+#    define QX_API __declspec(dllexport)
+#  else
+#    define QX_API __declspec(dllimport)
+#  endif
 #else
 #  define QX_API __attribute__((visibility("default")))
+#endif
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#  define QX_CALL __cdecl
+#else
+#  define QX_CALL
 #endif
 
 #ifdef __cplusplus
@@ -81,39 +93,39 @@ enum {
 enum { qxREAL = 0, qxCOMPLEX = 1 };
 
 /* Inspection. */
-QX_API qxClassID qxGetClassID_proxy(const qxArray_tag* array);
-QX_API bool qxIsLogical_proxy(const qxArray_tag* array);
-QX_API bool qxIsComplex_proxy(const qxArray_tag* array);
-QX_API bool qxIsSparse_proxy(const qxArray_tag* array);
-QX_API uint32_t qxGetM_proxy(const qxArray_tag* array);
-QX_API uint32_t qxGetN_proxy(const qxArray_tag* array);
-QX_API uint32_t qxGetNzmax_730_proxy(const qxArray_tag* array);
-QX_API uint32_t qxGetElementSize_proxy(const qxArray_tag* array);
+QX_API qxClassID QX_CALL qxGetClassID_proxy(const qxArray_tag* array);
+QX_API bool QX_CALL qxIsLogical_proxy(const qxArray_tag* array);
+QX_API bool QX_CALL qxIsComplex_proxy(const qxArray_tag* array);
+QX_API bool QX_CALL qxIsSparse_proxy(const qxArray_tag* array);
+QX_API uint32_t QX_CALL qxGetM_proxy(const qxArray_tag* array);
+QX_API uint32_t QX_CALL qxGetN_proxy(const qxArray_tag* array);
+QX_API uint32_t QX_CALL qxGetNzmax_730_proxy(const qxArray_tag* array);
+QX_API uint32_t QX_CALL qxGetElementSize_proxy(const qxArray_tag* array);
 
 /* Buffers, edited in place by the caller. */
-QX_API uint32_t* qxGetIr_730_proxy(const qxArray_tag* array);
-QX_API uint32_t* qxGetJc_730_proxy(const qxArray_tag* array);
-QX_API void* qxGetData_proxy(const qxArray_tag* array);
-QX_API void* qxGetImagData_proxy(const qxArray_tag* array);
+QX_API uint32_t* QX_CALL qxGetIr_730_proxy(const qxArray_tag* array);
+QX_API uint32_t* QX_CALL qxGetJc_730_proxy(const qxArray_tag* array);
+QX_API void* QX_CALL qxGetData_proxy(const qxArray_tag* array);
+QX_API void* QX_CALL qxGetImagData_proxy(const qxArray_tag* array);
 
 /* Installation: the array adopts the buffer; the displaced one is untouched.
  * qxSetNzmax_730_proxy only records the number. Installing a non-null
  * imaginary buffer makes the array complex, installing null makes it real. */
-QX_API void qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax);
-QX_API void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir);
-QX_API void qxSetData_proxy(qxArray_tag* array, void* data);
-QX_API void qxSetImagData_proxy(qxArray_tag* array, void* imagData);
+QX_API void QX_CALL qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax);
+QX_API void QX_CALL qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir);
+QX_API void QX_CALL qxSetData_proxy(qxArray_tag* array, void* data);
+QX_API void QX_CALL qxSetImagData_proxy(qxArray_tag* array, void* imagData);
 
 /* A new dense m x n array of the class, its buffers zero-filled from the
  * allocator, with qxClassElementSize(classId) bytes per element. Any class
  * code is accepted; any non-zero complexity makes it complex. An array of no
  * element still gets a (one-element) data buffer, so data is never null.
  * Null when an allocation fails or the byte count does not fit in size_t. */
-QX_API qxArray_tag* qxCreateNumericMatrix_730_proxy(uint32_t m, uint32_t n, qxClassID classId,
-                                                    int32_t complexity);
+QX_API qxArray_tag* QX_CALL qxCreateNumericMatrix_730_proxy(uint32_t m, uint32_t n, qxClassID classId,
+                                                            int32_t complexity);
 
 /* Destroys the array and the buffers it holds now. */
-QX_API void qxDestroyArray_proxy(qxArray_tag* array);
+QX_API void QX_CALL qxDestroyArray_proxy(qxArray_tag* array);
 
 /* The allocator. Blocks are aligned for any scalar type.
  * qxCalloc_proxy zero-fills count * elementSize bytes; null when the product
@@ -121,9 +133,9 @@ QX_API void qxDestroyArray_proxy(qxArray_tag* array);
  * and may move the block; a null block makes it allocate. Both answer null on
  * failure (the old block intact). A byte count of 0 gives a valid block of one
  * byte; it never frees. qxFree_proxy accepts null. */
-QX_API void* qxCalloc_proxy(size_t count, size_t elementSize);
-QX_API void* qxRealloc_proxy(void* block, size_t byteCount);
-QX_API void qxFree_proxy(void* block);
+QX_API void* QX_CALL qxCalloc_proxy(size_t count, size_t elementSize);
+QX_API void* QX_CALL qxRealloc_proxy(void* block, size_t byteCount);
+QX_API void QX_CALL qxFree_proxy(void* block);
 
 #ifdef __cplusplus
 }

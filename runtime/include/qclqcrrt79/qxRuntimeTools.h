@@ -18,15 +18,15 @@ extern "C" {
 /* Bytes per element of a class code: 1 for logical, char 2, double 8, single 4,
  * int8/uint8 1, int16/uint16 2, int32/uint32 4, int64/uint64 8; 8 for every
  * other code. */
-QX_API uint32_t qxClassElementSize(qxClassID classId);
+QX_API uint32_t QX_CALL qxClassElementSize(qxClassID classId);
 
 /* A new sparse m x n array of any class code with room for nzmax elements and
  * no stored element: jc (n + 1 entries) all zero, ir/pr (and pi when complex)
  * zero-filled; any non-zero complexity makes it complex. A capacity of 0 still
  * gets buffers (of one element), so that buffers are never null; the capacity
  * recorded is nzmax as given. Null when an allocation fails. */
-QX_API qxArray_tag* qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_t nzmax, qxClassID classId,
-                                         int32_t complexity);
+QX_API qxArray_tag* QX_CALL qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_t nzmax, qxClassID classId,
+                                                 int32_t complexity);
 
 /* --- Call trace ------------------------------------------------------------
  * While enabled, every call of a function of qxArray.h appends one record,
@@ -44,12 +44,12 @@ typedef struct qxTraceRecord {
     uint64_t value;           /* integer argument (capacity, byte count, class code), else 0 */
 } qxTraceRecord;
 
-QX_API void qxTraceEnable(bool enabled);
-QX_API void qxTraceClear(void);
-QX_API size_t qxTraceCount(void);
+QX_API void QX_CALL qxTraceEnable(bool enabled);
+QX_API void QX_CALL qxTraceClear(void);
+QX_API size_t QX_CALL qxTraceCount(void);
 /* Copies record i (0 = the oldest); false when i is past the end or record is
  * null. */
-QX_API bool qxTraceGet(size_t i, qxTraceRecord* record);
+QX_API bool QX_CALL qxTraceGet(size_t i, qxTraceRecord* record);
 
 /* --- Allocation fault injection ----------------------------------------------
  * Allocation points are qxCalloc_proxy, qxRealloc_proxy,
@@ -58,15 +58,15 @@ QX_API bool qxTraceGet(size_t i, qxTraceRecord* record);
  * fail by injection). qxFailAllocation(n) makes the n-th point from now fail
  * (0 = the next one), once, replacing any earlier plan; a negative n cancels
  * it. A failing point answers null and leaks nothing. */
-QX_API void qxFailAllocation(int64_t n);
+QX_API void QX_CALL qxFailAllocation(int64_t n);
 /* Allocation points reached (failed ones included) since the last
  * qxResetAllocationPointCount, by all threads. */
-QX_API uint64_t qxAllocationPointCount(void);
-QX_API void qxResetAllocationPointCount(void);
+QX_API uint64_t QX_CALL qxAllocationPointCount(void);
+QX_API void QX_CALL qxResetAllocationPointCount(void);
 
 /* While on, every successful qxRealloc_proxy returns a new block and fills the
  * released one with the byte 0xDB before freeing it. */
-QX_API void qxSetMovingRealloc(bool enabled);
+QX_API void QX_CALL qxSetMovingRealloc(bool enabled);
 
 /* --- Live counts ----------------------------------------------------------
  * qxLiveArrayCount: arrays created and not yet destroyed. qxLiveBlockCount:
@@ -75,8 +75,8 @@ QX_API void qxSetMovingRealloc(bool enabled);
  * creation functions allocate; qxDestroyArray_proxy and qxFree_proxy release
  * them. Array records are no blocks. After every array is destroyed and every
  * block freed, both counts are back where they started. */
-QX_API int64_t qxLiveArrayCount(void);
-QX_API int64_t qxLiveBlockCount(void);
+QX_API int64_t QX_CALL qxLiveArrayCount(void);
+QX_API int64_t QX_CALL qxLiveBlockCount(void);
 
 /* --- Handle checks ---------------------------------------------------------
  * qxIsLiveArray: whether the pointer names an array this library created and
@@ -87,8 +87,8 @@ QX_API int64_t qxLiveBlockCount(void);
  * on the destroying thread, or 4096 in the process-wide queue.
  * qxRefusedDestroyCount: calls of qxDestroyArray_proxy, by all threads, that
  * were given a pointer naming no live array and so freed nothing. */
-QX_API bool qxIsLiveArray(const qxArray_tag* array);
-QX_API int64_t qxRefusedDestroyCount(void);
+QX_API bool QX_CALL qxIsLiveArray(const qxArray_tag* array);
+QX_API int64_t QX_CALL qxRefusedDestroyCount(void);
 
 #ifdef __cplusplus
 }

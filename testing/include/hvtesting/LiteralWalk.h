@@ -10,11 +10,23 @@
 
 namespace hvtesting {
 
+// The walk's default conversion. A function object, not a function pointer,
+// so that the call inlines: on 32-bit x86 a float or double returned from a
+// call passes through an x87 register, which quiets a signalling NaN.
+template <class Out>
+struct CastTo {
+    template <class T>
+    Out operator()(T v) const noexcept
+    {
+        return static_cast<Out>(v);
+    }
+};
+
 // numRows x numColumns steps of *, then ++, of it, each value converted and
 // stored in turn into a zeroed array.
-template <class T, class Out = T, class Convert = Out (*)(T)>
+template <class T, class Out = T, class Convert = CastTo<Out>>
 std::vector<Out> literalWalk(typename hv::HVSparseMatrix<T>::Iterator it, std::uint32_t numRows,
-                             std::uint32_t numColumns, Convert convert = [](T v) { return static_cast<Out>(v); })
+                             std::uint32_t numColumns, Convert convert = {})
 {
     std::vector<Out> values(std::size_t{numRows} * numColumns, Out{});
     for (Out& value : values) {

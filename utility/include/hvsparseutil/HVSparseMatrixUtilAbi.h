@@ -53,10 +53,23 @@
 
 #include <qclqcrrt79/qxArray.h>
 
+/* HVSMU_API marks the module's entries: exported when building it (CMake
+ * defines HVSparseMatrixUtil_EXPORTS), imported by its users on Windows.
+ * HVSMU_CALL is the calling convention of the entries and of the allocator
+ * callback, stated where the platform has more than one. */
 #if defined(_WIN32)
-#  define HVSMU_API __declspec(dllexport)
+#  if defined(HVSparseMatrixUtil_EXPORTS)
+#    define HVSMU_API __declspec(dllexport)
+#  else
+#    define HVSMU_API __declspec(dllimport)
+#  endif
 #else
 #  define HVSMU_API __attribute__((visibility("default")))
+#endif
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#  define HVSMU_CALL __cdecl
+#else
+#  define HVSMU_CALL
 #endif
 
 #ifdef __cplusplus
@@ -94,38 +107,38 @@ enum {
  * any other value makes the call stop with HVSMU_DENSE_ARRAY_FAILED, nothing
  * written. rows and columns are signed 32-bit numbers (negative above
  * 2^31 - 1: the allocator refuses them). Booleans are one byte, 0 or 1. */
-typedef int32_t (*hvsmu_allocator)(void* context, int32_t elementClass, int32_t rank, int32_t rows, int32_t columns,
-                                   void** storage, int32_t* zeroed);
+typedef int32_t (HVSMU_CALL *hvsmu_allocator)(void* context, int32_t elementClass, int32_t rank, int32_t rows, int32_t columns,
+                                              void** storage, int32_t* zeroed);
 
 /* Get(indices, realComponent): *result is a new real 1-by-1 array, or null for
  * a class other than double, single, uint8, int16, int32 and int64. */
-HVSMU_API hvsmu_status hvsmu_get_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
-                                         int32_t realComponent, qxArray_tag** result);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                                    int32_t realComponent, qxArray_tag** result);
 
 /* Get(indices): the whole element; a complex 1-by-1 array for a complex array,
  * a logical one for a logical array, null for a class without an instance. */
-HVSMU_API hvsmu_status hvsmu_get_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
-                                               qxArray_tag** result);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                                          qxArray_tag** result);
 
 /* Set(indices, realComponent, value): writes the value array's first real
  * value as the real or imaginary part. No effect for a class without an
  * instance (logical included). */
-HVSMU_API hvsmu_status hvsmu_set_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
-                                         int32_t realComponent, qxArray_tag* value);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                                    int32_t realComponent, qxArray_tag* value);
 
 /* Set(indices, value): the whole element. */
-HVSMU_API hvsmu_status hvsmu_set_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
-                                               qxArray_tag* value);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
+                                                          qxArray_tag* value);
 
 /* ToArray(real): fills the allocator's array with the real (real != 0) or
  * imaginary part; *produced is 0 (no array) for a class other than the six
  * numeric ones. */
-HVSMU_API hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_allocator allocate,
-                                      void* context, int32_t* produced);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_allocator allocate,
+                                                 void* context, int32_t* produced);
 
 /* ToArray(): the same for a logical array; *produced is 0 for any other. */
-HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocator allocate, void* context,
-                                              int32_t* produced);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocator allocate, void* context,
+                                                         int32_t* produced);
 
 /* --- Batches -----------------------------------------------------------------
  * A batch names k positions by two vectors of 1-based indices, rows and
@@ -164,19 +177,19 @@ HVSMU_API hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocat
  * stored element and gives a new one zero. For double, single, uint8, int16,
  * int32, int64 and logical (bytes stored unchanged); no effect for any other
  * class. */
-HVSMU_API hvsmu_status hvsmu_set_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
-                                          const int32_t* columns, int32_t columnCount, int32_t valueClass,
-                                          const void* values, int32_t valueCount);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                                     const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                                     const void* values, int32_t valueCount);
 
 /* Writes realValues[n] and imagValues[n] as the two parts of position n, as
  * writing the real and then the imaginary part of each would in order: a
  * real array becomes complex, its other elements with imaginary part zero.
  * For the six numeric classes; a logical array gives
  * HVSMU_INVALID_VALUE_ARRAY; no effect for any other class. */
-HVSMU_API hvsmu_status hvsmu_set_complex_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
-                                                  const int32_t* columns, int32_t columnCount, int32_t valueClass,
-                                                  const void* realValues, int32_t realCount, const void* imagValues,
-                                                  int32_t imagCount);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_complex_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                                             const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                                             const void* realValues, int32_t realCount, const void* imagValues,
+                                                             int32_t imagCount);
 
 /* Fills a vector of the allocator's (rank 1) with the real (realComponent != 0) or
  * imaginary part at each position, zero where not stored: one binary search
@@ -185,9 +198,9 @@ HVSMU_API hvsmu_status hvsmu_set_complex_elements(qxArray_tag* target, const int
  * 0 (no vector, the allocator not called) for the imaginary part of a
  * logical array and for a class other than the six numeric ones and logical;
  * otherwise 1. */
-HVSMU_API hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
-                                          const int32_t* columns, int32_t columnCount, int32_t realComponent,
-                                          hvsmu_allocator allocate, void* context, int32_t* produced);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                                     const int32_t* columns, int32_t columnCount, int32_t realComponent,
+                                                     hvsmu_allocator allocate, void* context, int32_t* produced);
 
 /* --- Typed access -------------------------------------------------------------
  * Elements as values of the array's element type, in the caller's memory: no
@@ -251,7 +264,7 @@ HVSMU_API hvsmu_status hvsmu_to_typed_array(qxArray_tag* target, int32_t valueCl
                                             hvsmu_allocator allocate, void* context, int32_t* produced);
 
 /* The message of the last failed call on this thread; never null. */
-HVSMU_API const char* hvsmu_last_error_message(void);
+HVSMU_API const char* HVSMU_CALL hvsmu_last_error_message(void);
 
 /* The argument of a failed call that its status is about. */
 enum {
@@ -283,13 +296,13 @@ typedef struct hvsmu_error_detail {
     int64_t index;
 } hvsmu_error_detail;
 
-HVSMU_API void hvsmu_last_error_detail(hvsmu_error_detail* detail);
+HVSMU_API void HVSMU_CALL hvsmu_last_error_detail(hvsmu_error_detail* detail);
 
 /* Diagnostics: raises a native error of the given kind inside the guard, to
  * test its mapping: 0 std::bad_alloc, 1 std::length_error,
  * 2 boost::numeric::bad_numeric_cast, 3 std::runtime_error, 4 a non-standard
  * exception. */
-HVSMU_API hvsmu_status hvsmu_diagnostic_raise(int32_t kind);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_diagnostic_raise(int32_t kind);
 
 #ifdef __cplusplus
 }

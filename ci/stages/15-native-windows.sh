@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Windows natives: the x64 and x86 trees cross-built with MinGW-w64, their native
+# suites run under wine, and the release DLLs (tests off) built into build/win-x64/lib
+# and build/win-x86/lib for the package.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash ci/install-dependencies.sh cross-windows
+
+passed=0
+failed=0
+finish() {
+  local status=$?
+  wineserver -k 2>/dev/null || true
+  (( status != 0 && failed == 0 )) && failed=1
+  echo "summary: $passed passed, $failed failed"
+  exit $(( failed == 0 ? 0 : 1 ))
+}
+trap finish EXIT
+
+# A prefix of the build's own, headless, with no Mono or Gecko to offer.
+export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+declare -A toolchain=([x64]=x86_64-w64-mingw32 [x86]=i686-w64-mingw32)
+for arch in x64 x86; do
+  echo "--- win-$arch: tests (build/win-$arch-tests)"
+  ci/native-build.sh "build/win-$arch-tests" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${toolchain[$arch]}.cmake" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/ci/wine-run.sh"
+  echo "--- win-$arch: release DLLs (build/win-$arch/lib)"
+  ci/native-build.sh "build/win-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${toolchain[$arch]}.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_TESTS=OFF -DHV_BUILD_RELIABILITY=OFF
+done
+
+echo "--- the release DLLs need no MinGW runtime DLL"
+for arch in x64 x86; do
+  for dll in build/win-$arch/lib/{qclqcrrt79,HVSparseMatrixUtil}.dll; do
+    imports=$("${toolchain[$arch]}-objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+    echo "$dll imports: $imports"
+    if [[ " $imports" == *" lib"* ]]; then
+      echo "$dll needs a MinGW runtime DLL" >&2
+      failed=$((failed + 1))
+    else
+      passed=$((passed + 1))
+    fi
+  done
+done
+
+# One persistent server (a server left running in the prefix stopped first),
+# and wine's services started once with their output away from the tests'
+# (they would hold CTest's pipes open otherwise).
+wineserver -k 2>/dev/null || true
+wineserver -p
+wineboot --init >/dev/null 2>&1
+
+for arch in x64 x86; do
+  echo "--- win-$arch: native suites under wine"
+  log=$(mktemp)
+  ctest --test-dir "build/win-$arch-tests" -j "$(nproc)" --output-on-failure --timeout 300 2>&1 | tee "$log" || true
+  # "100% tests passed, 0 tests failed out of 1386"
+  read -r bad total < <(sed -nE 's/.* tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log")
+  rm -f "$log"
+  if [[ -z "${total:-}" ]]; then
+    echo "win-$arch: CTest ran no test" >&2
+    failed=$((failed + 1))
+  else
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+  unset bad total
+done

@@ -1,0 +1,27 @@
+# HV_STATIC_CXX_RUNTIME links the C++ runtime (libstdc++) into the shipped
+# shared libraries, the runtime library and the module, so that they need no
+# libstdc++ of the machine they run on, and keeps its symbols hidden: each
+# library still exports only its C interface. Sections nothing reaches are
+# dropped, and with them the C library functions only they call.
+#
+# On Linux libgcc stays the shared libgcc_s.so.1, which every glibc system has
+# (the .NET runtime needs it too): its static unwinder would call glibc
+# functions of 2.34 and 2.35, and so raise the glibc the libraries need from
+# 2.32 to 2.35. For Windows the MinGW toolchain files link libgcc and the
+# threads library into every target already.
+option(HV_STATIC_CXX_RUNTIME "Link the shipped libraries with the C++ runtime built in" OFF)
+
+if(HV_STATIC_CXX_RUNTIME)
+  if(HV_SANITIZE)
+    message(FATAL_ERROR "HV_STATIC_CXX_RUNTIME and HV_SANITIZE exclude each other")
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "HV_STATIC_CXX_RUNTIME needs g++ (found ${CMAKE_CXX_COMPILER_ID})")
+  endif()
+  foreach(library qclqcrrt79 HVSparseMatrixUtil)
+    target_link_options(${library} PRIVATE -static-libstdc++ -Wl,--gc-sections)
+    if(NOT WIN32)
+      target_link_options(${library} PRIVATE -Wl,--exclude-libs,ALL)
+    endif()
+  endforeach()
+endif()
