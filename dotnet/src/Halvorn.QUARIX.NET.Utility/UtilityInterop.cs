@@ -88,24 +88,29 @@ internal static unsafe partial class UtilityInterop
                                                nint context, int* produced);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_value")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status GetValue(nint target, int row, int column, int valueClass, Part part, void* value,
                                             int* stored);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_set_value")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status SetValue(nint target, int row, int column, int valueClass, Part part, void* value);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_values")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status GetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                              int valueClass, int realComponent, void* destination, int destinationCount);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_set_values")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status SetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                              int valueClass, void* realValues, int realCount, void* imagValues,
                                              int imagCount);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_to_typed_array")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status ToTypedArray(nint target, int valueClass, int real,
-                                                delegate* unmanaged<nint, int, int, int, int, void**, int*, int> allocate,
+                                                delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
                                                 nint context, int* produced);
 
     /// <summary>The argument of a failed call that its status is about.</summary>

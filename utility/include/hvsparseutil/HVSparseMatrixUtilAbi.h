@@ -230,7 +230,7 @@ enum {
  * HVSMU_PART_BOTH), zero where the element is not stored or the array is
  * real; *stored is 1 when the element is stored (explicit zeros are), else 0.
  * A logical value is one byte, 0 or 1. */
-HVSMU_API hvsmu_status hvsmu_get_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
                                        int32_t part, void* value, int32_t* stored);
 
 /* Writes the part at (row, column) from *value, as hvsmu_set_element of a
@@ -240,27 +240,27 @@ HVSMU_API hvsmu_status hvsmu_get_value(qxArray_tag* target, int32_t row, int32_t
  * array becomes complex), and a failed call changes no element (a capacity
  * grown on the way may stay). value may lie in the target's buffers: it is
  * copied before anything is written. */
-HVSMU_API hvsmu_status hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
                                        int32_t part, const void* value);
 
 /* hvsmu_get_elements into the caller's destination of destinationCount
  * elements of valueClass; a destination shorter than the positions gives
  * HVSMU_LENGTH_MISMATCH (HVSMU_PARAMETER_DESTINATION) before the range
  * checks. The first rowCount elements are written, and only on success. */
-HVSMU_API hvsmu_status hvsmu_get_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
                                         const int32_t* columns, int32_t columnCount, int32_t valueClass,
                                         int32_t realComponent, void* destination, int32_t destinationCount);
 
 /* hvsmu_set_elements (imagValues null and imagCount -1) or
  * hvsmu_set_complex_elements, after the typed checks. */
-HVSMU_API hvsmu_status hvsmu_set_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
                                         const int32_t* columns, int32_t columnCount, int32_t valueClass,
                                         const void* realValues, int32_t realCount, const void* imagValues,
                                         int32_t imagCount);
 
 /* hvsmu_to_array (real != 0: the real part) or, for a logical array and
  * real != 0, hvsmu_to_logical_array, after the typed checks; *produced is 1. */
-HVSMU_API hvsmu_status hvsmu_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real,
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real,
                                             hvsmu_allocator allocate, void* context, int32_t* produced);
 
 /* The message of the last failed call on this thread; never null. */
