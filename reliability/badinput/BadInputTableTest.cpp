@@ -512,13 +512,25 @@ INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTable, ::testing::ValuesI
 
 // The typed entries over the same malformations: each relies on the part of
 // the structure its untyped counterpart does.
-enum class TypedEntry { GetValue, GetComplex, SetReal, SetImaginary, SetComplex, GetValues, SetValues, ToTypedArray };
+enum class TypedEntry {
+    GetValue,
+    GetComplex,
+    SetReal,
+    SetImaginary,
+    SetComplex,
+    GetValues,
+    SetValues,
+    ToTypedArray,
+    TryGetValue,
+    TryOverwrite,
+};
 
 constexpr std::pair<TypedEntry, Reach> typedEntries[] = {
     {TypedEntry::GetValue, Reach::Element},     {TypedEntry::GetComplex, Reach::Element},
     {TypedEntry::SetReal, Reach::Element},      {TypedEntry::SetImaginary, Reach::Element},
     {TypedEntry::SetComplex, Reach::Element},   {TypedEntry::GetValues, Reach::Columns},
-    {TypedEntry::SetValues, Reach::Rows},       {TypedEntry::ToTypedArray, Reach::Columns}};
+    {TypedEntry::SetValues, Reach::Rows},       {TypedEntry::ToTypedArray, Reach::Columns},
+    {TypedEntry::TryGetValue, Reach::Element},  {TypedEntry::TryOverwrite, Reach::Element}};
 
 const char* typedEntryName(TypedEntry entry)
 {
@@ -531,6 +543,8 @@ const char* typedEntryName(TypedEntry entry)
     case TypedEntry::GetValues: return "GetValues";
     case TypedEntry::SetValues: return "SetValues";
     case TypedEntry::ToTypedArray: return "ToTypedArray";
+    case TypedEntry::TryGetValue: return "TryGetValue";
+    case TypedEntry::TryOverwrite: return "TryOverwrite";
     }
     return "?";
 }
@@ -589,8 +603,23 @@ TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
     case TypedEntry::ToTypedArray:
         status = hvsmu_to_typed_array(target, qxDOUBLE_CLASS, 1, +allocate, &exported, &produced);
         break;
+    case TypedEntry::TryGetValue:
+        status = hvsmu_try_get_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values, nullptr);
+        break;
+    case TypedEntry::TryOverwrite:
+        status = hvsmu_try_overwrite_value(target, 1, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values);
+        break;
     }
     const std::string& message = reach == Reach::Element ? m.element : reach == Reach::Columns ? m.columns : m.rows;
+    const bool tries = entry == TypedEntry::TryGetValue || entry == TypedEntry::TryOverwrite;
+    if (tries) {
+        // A malformed array is refused without an error; a working one reads, or overwrites a stored element.
+        if (!message.empty()) {
+            EXPECT_EQ(status, HVSMU_NOT_DONE);
+            EXPECT_TRUE(ArraySnapshot::of(target) == before) << "the target changed";
+        }
+        return;
+    }
     EXPECT_EQ(status, message.empty() ? HVSMU_OK : HVSMU_MALFORMED_ARRAY);
     EXPECT_EQ(status == HVSMU_OK ? std::string() : std::string(hvsmu_last_error_message()), message);
     const bool writes = entry == TypedEntry::SetReal || entry == TypedEntry::SetImaginary ||

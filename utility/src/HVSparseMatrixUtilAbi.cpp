@@ -238,6 +238,27 @@ hvsmu_status hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, i
     });
 }
 
+hvsmu_status hvsmu_try_get_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass, int32_t part,
+                                 void* value, int32_t* stored)
+{
+    bool isStored = false;
+    if (!hv::tryGetValue(target, hv::IndexVector::Position::of(row, column), static_cast<qxClassID>(valueClass),
+                         static_cast<hv::Part>(part), value, isStored))
+        return HVSMU_NOT_DONE;
+    if (stored != nullptr)
+        *stored = isStored ? 1 : 0;
+    return HVSMU_OK;
+}
+
+hvsmu_status hvsmu_try_overwrite_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
+                                       int32_t part, const void* value)
+{
+    return hv::tryOverwriteValue(target, hv::IndexVector::Position::of(row, column),
+                                 static_cast<qxClassID>(valueClass), static_cast<hv::Part>(part), value)
+               ? HVSMU_OK
+               : HVSMU_NOT_DONE;
+}
+
 hvsmu_status hvsmu_get_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
                               int32_t columnCount, int32_t valueClass, int32_t realComponent, void* destination,
                               int32_t destinationCount)

@@ -44,20 +44,17 @@ void requireValuePointer(const void* value)
 
 void requirePart(qxClassID classId, Part part)
 {
-    const bool known = part == Part::Real || part == Part::Imaginary || part == Part::Both;
-    if (!known || (classId == qxLOGICAL_CLASS && part != Part::Real)) [[unlikely]]
+    if (!partExists(classId, part)) [[unlikely]]
         throwNoSuchPart(classId, part);
 }
 
 namespace {
 
+// Stores the part of a found element to out.
 template <qxClassID C>
-bool readValue(qxArray_tag* target, const IndexVector::Position& position, Part part, void* out)
+void storeValue(const typename SparseLookup<ElementOf<C>>::Stored& element, Part part, void* out) noexcept
 {
     using T = ElementOf<C>;
-    const SparseLookup<T> lookup(target, position.column, part != Part::Real);
-    requireWithin(position, lookup.numRows(), lookup.numColumns());
-    const auto element = lookup.element(position.row, position.column);
     auto* values = static_cast<T*>(out);
     if constexpr (C == qxLOGICAL_CLASS) {
         values[0] = Logical{canonicalBoolean(*element.real)};
@@ -71,6 +68,30 @@ bool readValue(qxArray_tag* target, const IndexVector::Position& position, Part 
             break;
         }
     }
+}
+
+template <qxClassID C>
+bool tryRead(qxArray_tag* target, const IndexVector::Position& position, Part part, void* out, bool& stored) noexcept
+{
+    const SparseLookup<ElementOf<C>> lookup(target, position.column, part != Part::Real, std::nothrow);
+    if (!lookup.bound() || !positionWithin(position, lookup.numRows(), lookup.numColumns())) [[unlikely]]
+        return false;
+    const auto element = lookup.tryElement(position.row, position.column);
+    if (!element) [[unlikely]]
+        return false;
+    storeValue<C>(*element, part, out);
+    stored = element->stored;
+    return true;
+}
+
+// The read with every check throwing its error.
+template <qxClassID C>
+bool readValue(qxArray_tag* target, const IndexVector::Position& position, Part part, void* out)
+{
+    const SparseLookup<ElementOf<C>> lookup(target, position.column, part != Part::Real);
+    requireWithin(position, lookup.numRows(), lookup.numColumns());
+    const auto element = lookup.element(position.row, position.column);
+    storeValue<C>(element, part, out);
     return element.stored;
 }
 
@@ -96,6 +117,30 @@ void writeValue(qxArray_tag* target, const IndexVector::Position& position, Part
 }
 
 } // namespace
+
+bool tryGetValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+                 void* value, bool& stored) noexcept
+{
+    if (!qxIsSparse_proxy(target)) [[unlikely]]
+        return false;
+    const qxClassID classId = qxGetClassID_proxy(target);
+    if (!typedClassMatches(classId, valueClass) || !partExists(classId, part) || value == nullptr) [[unlikely]]
+        return false;
+    return dispatchClass<ClassSet::NumericAndLogical, bool>(
+        classId, [&](auto c) { return tryRead<decltype(c)::value>(target, position, part, value, stored); }, false);
+}
+
+bool tryOverwriteValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+                       const void* value) noexcept
+{
+    if (!qxIsSparse_proxy(target)) [[unlikely]]
+        return false;
+    const qxClassID classId = qxGetClassID_proxy(target);
+    if (!typedClassMatches(classId, valueClass) || !partExists(classId, part) || value == nullptr) [[unlikely]]
+        return false;
+    return dispatchClass<ClassSet::NumericAndLogical, bool>(
+        classId, [&](auto c) { return tryOverwrite<decltype(c)::value>(target, position, part, value); }, false);
+}
 
 bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
               void* value)

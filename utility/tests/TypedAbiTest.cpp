@@ -130,6 +130,47 @@ TEST_F(TypedAbi, BothPartsFromTheTargetsOwnBufferAreCopiedBeforeAnInsertionMoves
     EXPECT_EQ(storedElements<double>(array), (Elements{{0, 0, 7, 0}, {1, 0, 9, 0}, {2, 1, 7, 9}}));
 }
 
+TEST_F(TypedAbi, TryEntriesRefuseWithoutAnErrorWhereTheFullEntriesFailAndOverwriteOnlyInPlace)
+{
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{2, 1, 3}}, 1));
+    Owned logical(makeSparse<std::uint8_t>(2, 2, qxLOGICAL_CLASS, false, {}));
+    Owned unsupported(makeSparse<std::uint16_t>(2, 2, qxUINT16_CLASS, false, {{0, 0, 1}}));
+    const ArraySnapshot before = ArraySnapshot::of(array);
+    ASSERT_EQ(hvsmu_diagnostic_raise(3), HVSMU_INVALID_OPERATION);
+    const std::string lastError = hvsmu_last_error_message();
+    double value[2] = {-1, -2};
+    const double nine[2] = {9, 10};
+    std::int32_t stored = -1;
+    const hvsmu_status refusals[] = {
+        hvsmu_try_get_value(nullptr, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, &stored),
+        hvsmu_try_get_value(unsupported, 1, 1, qxUINT16_CLASS, HVSMU_PART_REAL, value, &stored),
+        hvsmu_try_get_value(array, 1, 1, qxINT64_CLASS, HVSMU_PART_REAL, value, &stored),
+        hvsmu_try_get_value(array, 1, 1, qxDOUBLE_CLASS, 7, value, &stored),
+        hvsmu_try_get_value(logical, 1, 1, qxLOGICAL_CLASS, HVSMU_PART_IMAGINARY, value, &stored),
+        hvsmu_try_get_value(array, 0, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, &stored),
+        hvsmu_try_get_value(array, 3, 3, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, &stored),
+        hvsmu_try_get_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, nullptr, &stored),
+        hvsmu_try_overwrite_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, nine),      // not stored
+        hvsmu_try_overwrite_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_IMAGINARY, nine), // no imaginary buffer
+        hvsmu_try_overwrite_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_BOTH, nine),
+        hvsmu_try_overwrite_value(array, 3, 2, qxSINGLE_CLASS, HVSMU_PART_REAL, nine),
+        hvsmu_try_overwrite_value(array, 4, 2, qxDOUBLE_CLASS, HVSMU_PART_REAL, nine),
+        hvsmu_try_overwrite_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_REAL, nullptr),
+    };
+    for (std::size_t n = 0; n < std::size(refusals); ++n)
+        EXPECT_EQ(refusals[n], HVSMU_NOT_DONE) << "case " << n;
+    EXPECT_EQ(hvsmu_last_error_message(), lastError) << "a refusal sets no error";
+    EXPECT_EQ(ArraySnapshot::of(array), before);
+    EXPECT_EQ((std::vector<double>{value[0], value[1]}), (std::vector<double>{-1, -2}));
+    EXPECT_EQ(stored, -1);
+
+    ASSERT_EQ(hvsmu_try_get_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_BOTH, value, &stored), HVSMU_OK);
+    EXPECT_EQ((std::vector<double>{value[0], value[1], double(stored)}), (std::vector<double>{3, 0, 1}));
+    ASSERT_EQ(hvsmu_try_overwrite_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_REAL, nine), HVSMU_OK);
+    EXPECT_EQ(storedElements<double>(array), (Elements{{2, 1, 9}}));
+    EXPECT_EQ(qxGetNzmax_730_proxy(array), 1u) << "an overwrite moves nothing";
+}
+
 TEST_F(TypedAbi, OutOfRangeMessagesAreThoseOfTheElementEntries)
 {
     Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {}));

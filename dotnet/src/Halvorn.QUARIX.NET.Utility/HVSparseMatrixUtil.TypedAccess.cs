@@ -302,22 +302,31 @@ public unsafe partial class HVSparseMatrixUtil
         return (T[,])DenseExport.RunTyped(target.Handle, ClassCodeOf<T>(), real, typeof(T));
     }
 
-    /// <summary>One typed read into <paramref name="value"/>; returns whether the element is stored.</summary>
+    /// <summary>One typed read into <paramref name="value"/>; returns whether the element is stored. The try
+    /// entry does it; where it refuses, the full entry says why (or reads).</summary>
     private bool Read(int row, int column, UtilityInterop.Part part, void* value, Type valueType, int valueClass)
     {
         using ArrayLease target = Target();
         int stored;
-        UtilityInterop.Status status = UtilityInterop.GetValue(target.Handle, row, column, valueClass, part, value,
-                                                               &stored);
-        if (status != UtilityInterop.Status.Ok)
-            NativeErrors.Throw(status, valueType);
+        if (UtilityInterop.TryGetValue(target.Handle, row, column, valueClass, part, value, &stored) !=
+            UtilityInterop.Status.Ok)
+        {
+            UtilityInterop.Status status = UtilityInterop.GetValue(target.Handle, row, column, valueClass, part, value,
+                                                                   &stored);
+            if (status != UtilityInterop.Status.Ok)
+                NativeErrors.Throw(status, valueType);
+        }
         return stored != 0;
     }
 
-    /// <summary>One typed write from <paramref name="value"/>.</summary>
+    /// <summary>One typed write from <paramref name="value"/>: an overwrite in place by the try entry, anything
+    /// else (an insertion, a new imaginary buffer, an error) by the full entry.</summary>
     private void Write(int row, int column, UtilityInterop.Part part, void* value, Type valueType, int valueClass)
     {
         using ArrayLease target = Target();
+        if (UtilityInterop.TryOverwriteValue(target.Handle, row, column, valueClass, part, value) ==
+            UtilityInterop.Status.Ok)
+            return;
         UtilityInterop.Status status = UtilityInterop.SetValue(target.Handle, row, column, valueClass, part, value);
         if (status != UtilityInterop.Status.Ok)
             NativeErrors.Throw(status, valueType);

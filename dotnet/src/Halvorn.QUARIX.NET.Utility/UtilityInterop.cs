@@ -32,6 +32,7 @@ internal static unsafe partial class UtilityInterop
         MalformedArray = 12,
         UnsupportedClass = 13,
         WrongElementType = 14,
+        NotDone = 15,
     }
 
     /// <summary>The part of an element a typed entry reads or writes.</summary>
@@ -95,6 +96,22 @@ internal static unsafe partial class UtilityInterop
     [LibraryImport(Library, EntryPoint = "hvsmu_set_value")]
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status SetValue(nint target, int row, int column, int valueClass, Part part, void* value);
+
+    /// <remarks>Without the GC transition: the try entries never throw, allocate or wait (a refusal returns
+    /// <see cref="Status.NotDone"/> at once, and the entry they stand for, called with the transition, tells
+    /// why), and the transition would cost a noticeable share of a read or an overwrite.</remarks>
+    [LibraryImport(Library, EntryPoint = "hvsmu_try_get_value")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    [SuppressGCTransition]
+    internal static partial Status TryGetValue(nint target, int row, int column, int valueClass, Part part, void* value,
+                                               int* stored);
+
+    /// <remarks>Without the GC transition, as <see cref="TryGetValue"/>.</remarks>
+    [LibraryImport(Library, EntryPoint = "hvsmu_try_overwrite_value")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    [SuppressGCTransition]
+    internal static partial Status TryOverwriteValue(nint target, int row, int column, int valueClass, Part part,
+                                                     void* value);
 
     [LibraryImport(Library, EntryPoint = "hvsmu_get_values")]
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]

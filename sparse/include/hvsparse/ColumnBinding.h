@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -69,18 +70,31 @@ namespace detail {
 // The binding checks, O(1): the column-start buffer [numColumns + 1] is
 // present and starts at 0, and the stored count is within the capacity.
 // Without a row-index or real buffer the capacity is 0: nothing may be
-// stored, and growth allocates afresh. Throws MalformedArray.
+// stored, and growth allocates afresh. Empty when a check fails.
+[[gnu::always_inline]] inline std::optional<BoundColumns> tryBindColumns(const std::uint32_t* columnBegin,
+                                                                         std::uint32_t numColumns,
+                                                                         std::uint32_t recordedNzmax,
+                                                                         bool missingRows, bool missingReal) noexcept
+{
+    if (columnBegin == nullptr) [[unlikely]]
+        return std::nullopt;
+    const std::uint32_t capacity = (missingRows | missingReal) ? 0 : recordedNzmax;
+    const std::uint32_t numNonZeros = columnBegin[numColumns];
+    if ((columnBegin[0] != 0) | (numNonZeros > capacity)) [[unlikely]]
+        return std::nullopt;
+    return BoundColumns{numNonZeros, capacity};
+}
+
+// The binding checks, throwing MalformedArray with what failed.
 [[gnu::always_inline]] inline BoundColumns bindColumns(const std::uint32_t* columnBegin, std::uint32_t numColumns,
                                                        std::uint32_t recordedNzmax, bool missingRows,
                                                        bool missingReal)
 {
-    if (columnBegin == nullptr) [[unlikely]]
+    if (const auto bound = tryBindColumns(columnBegin, numColumns, recordedNzmax, missingRows, missingReal))
+        [[likely]] return *bound;
+    if (columnBegin == nullptr)
         detail::throwNoColumnStarts();
-    const std::uint32_t capacity = (missingRows | missingReal) ? 0 : recordedNzmax;
-    const std::uint32_t numNonZeros = columnBegin[numColumns];
-    if ((columnBegin[0] != 0) | (numNonZeros > capacity)) [[unlikely]]
-        detail::throwMalformedBinding(columnBegin[0], numNonZeros, recordedNzmax, missingRows);
-    return {numNonZeros, capacity};
+    detail::throwMalformedBinding(columnBegin[0], columnBegin[numColumns], recordedNzmax, missingRows);
 }
 
 // Throws MalformedArray unless columnBegin[k] <= columnBegin[k + 1] for every
@@ -98,25 +112,35 @@ inline void requireColumnStartsAscend(const std::uint32_t* columnBegin, std::uin
 // (lower, upper) of row i in column j of a bound array: lower is the first
 // offset of the column whose row is not below i, upper the first whose row is
 // above i. Stored: upper = lower + 1; not stored: lower = upper, the offset
-// at which row i belongs. Checks the column it searches: throws
-// MalformedArray unless columnBegin[j] <= columnBegin[j + 1] <= numNonZeros.
-// beforeSearch(start) runs once the column is checked, before its rows are
-// read.
+// at which row i belongs. Checks the column it searches: empty unless
+// columnBegin[j] <= columnBegin[j + 1] <= numNonZeros. beforeSearch(start)
+// runs once the column is checked, before its rows are read.
 template <class BeforeSearch = void (*)(std::uint32_t)>
-[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> findInColumn(
+[[gnu::always_inline]] inline std::optional<std::pair<std::uint32_t, std::uint32_t>> trySearchColumn(
     const std::uint32_t* columnBegin, const std::uint32_t* rows, std::uint32_t numNonZeros, std::uint32_t i,
-    std::uint32_t j, BeforeSearch beforeSearch = [](std::uint32_t) {})
+    std::uint32_t j, BeforeSearch beforeSearch = [](std::uint32_t) {}) noexcept
 {
     const std::uint32_t start = columnBegin[j];
     const std::uint32_t end = columnBegin[j + 1];
     if (start > end || end > numNonZeros) [[unlikely]]
-        detail::throwMalformedColumn(j, start, end, numNonZeros);
+        return std::nullopt;
     beforeSearch(start);
     const RowBound bound = lowerRow(rows + start, rows + end, i);
     // Rows are unique within a column: the upper bound is one past lower
     // exactly when lower holds row i.
     const auto lower = static_cast<std::uint32_t>(bound.lower - rows);
-    return {lower, bound.stored ? lower + 1 : lower};
+    return std::pair<std::uint32_t, std::uint32_t>{lower, bound.stored ? lower + 1 : lower};
+}
+
+// trySearchColumn, throwing MalformedArray for a column out of order.
+template <class BeforeSearch = void (*)(std::uint32_t)>
+[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> findInColumn(
+    const std::uint32_t* columnBegin, const std::uint32_t* rows, std::uint32_t numNonZeros, std::uint32_t i,
+    std::uint32_t j, BeforeSearch beforeSearch = [](std::uint32_t) {})
+{
+    if (const auto range = trySearchColumn(columnBegin, rows, numNonZeros, i, j, beforeSearch)) [[likely]]
+        return *range;
+    detail::throwMalformedColumn(j, columnBegin[j], columnBegin[j + 1], numNonZeros);
 }
 
 } // namespace hv

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <optional>
 
 #include <qclqcrrt79/qxArray.h>
 
@@ -29,8 +31,18 @@ public:
 
     // Binds qx for lookups in column j (any value: a column outside the
     // array is only fetched ahead, never read), fetching that column's start
-    // ahead while the rest binds.
+    // ahead while the rest binds. Throws MalformedArray when the binding
+    // checks fail.
     [[gnu::always_inline]] SparseLookup(const qxArray_tag* qx, std::uint32_t j, bool withImaginary)
+        : SparseLookup(qx, j, withImaginary, std::nothrow)
+    {
+        if (!m_bound) [[unlikely]]
+            bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rows == nullptr, m_real == nullptr);
+    }
+
+    // The same, unbound (bound() false) instead of throwing.
+    [[gnu::always_inline]] SparseLookup(const qxArray_tag* qx, std::uint32_t j, bool withImaginary,
+                                        std::nothrow_t) noexcept
         : m_columnBegin(qxGetJc_730_proxy(qx))
     {
         // In integers: j is not checked yet, and a pointer past the buffer
@@ -42,10 +54,13 @@ public:
         m_rows = qxGetIr_730_proxy(qx);
         m_real = static_cast<const T*>(qxGetData_proxy(qx));
         m_imag = withImaginary && qxIsComplex_proxy(qx) ? static_cast<const T*>(qxGetImagData_proxy(qx)) : nullptr;
-        m_numNonZeros = bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rows == nullptr,
-                                    m_real == nullptr)
-                            .numNonZeros;
+        const auto bound = tryBindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rows == nullptr,
+                                          m_real == nullptr);
+        m_bound = bound.has_value();
+        m_numNonZeros = bound ? bound->numNonZeros : 0;
     }
+
+    bool bound() const noexcept { return m_bound; }
 
     std::uint32_t numRows() const noexcept { return m_numRows; }
     std::uint32_t numColumns() const noexcept { return m_numColumns; }
@@ -74,21 +89,34 @@ public:
             __builtin_prefetch(m_imag + start);
     }
 
-    // The element (i, j). The column's values are fetched ahead while its
-    // rows are searched, so that the two memory reads overlap.
-    [[gnu::always_inline]] Stored element(std::uint32_t i, std::uint32_t j) const
+    // The element (i, j) of a bound lookup, empty when its column is out of
+    // order. The column's values are fetched ahead while its rows are
+    // searched, so that the two memory reads overlap.
+    [[gnu::always_inline]] std::optional<Stored> tryElement(std::uint32_t i, std::uint32_t j) const noexcept
     {
-        const auto [lower, upper] = findInColumn(m_columnBegin, m_rows, m_numNonZeros, i, j, [this](std::uint32_t start) {
+        const auto range = trySearchColumn(m_columnBegin, m_rows, m_numNonZeros, i, j, [this](std::uint32_t start) {
             __builtin_prefetch(m_real + start);
             if (m_imag != nullptr)
                 __builtin_prefetch(m_imag + start);
         });
+        if (!range) [[unlikely]]
+            return std::nullopt;
+        const auto [lower, upper] = *range;
         // Chosen without a branch: whether the element is stored depends on
         // a row just read from memory, and a mispredicted branch on it would
         // discard the work started meanwhile.
         const bool stored = lower != upper;
         const T* imag = m_imag != nullptr ? m_imag + lower : &kZero;
-        return {select(stored, m_real + lower, &kZero), select(stored, imag, &kZero), stored};
+        return Stored{select(stored, m_real + lower, &kZero), select(stored, imag, &kZero), stored};
+    }
+
+    // tryElement, throwing MalformedArray for a column out of order.
+    [[gnu::always_inline]] Stored element(std::uint32_t i, std::uint32_t j) const
+    {
+        if (const auto found = tryElement(i, j)) [[likely]]
+            return *found;
+        findInColumn(m_columnBegin, m_rows, m_numNonZeros, i, j);
+        return {&kZero, &kZero, false}; // not reached: findInColumn throws for the same column
     }
 
 private:
@@ -111,6 +139,7 @@ private:
     const T* m_real = nullptr;
     const T* m_imag = nullptr;
     std::uint32_t m_numNonZeros = 0;
+    bool m_bound = false;
 };
 
 } // namespace hv

@@ -93,7 +93,8 @@ enum {
     HVSMU_LENGTH_MISMATCH = 11,       /* the vectors of a batch differ in length */
     HVSMU_MALFORMED_ARRAY = 12,       /* the target's compressed-column structure is broken; nothing was done */
     HVSMU_UNSUPPORTED_CLASS = 13,     /* a typed entry on an array of a class without an element type */
-    HVSMU_WRONG_ELEMENT_TYPE = 14     /* a typed entry whose valueClass is not the array's class */
+    HVSMU_WRONG_ELEMENT_TYPE = 14,    /* a typed entry whose valueClass is not the array's class */
+    HVSMU_NOT_DONE = 15               /* a try entry refused; the entry it stands for tells why (no message) */
 };
 
 /* Creates (or hands out) the caller's result array of elementClass (a class
@@ -242,6 +243,19 @@ HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_value(qxArray_tag* target, int32_t r
  * copied before anything is written. */
 HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
                                        int32_t part, const void* value);
+
+/* hvsmu_get_value and the in-place half of hvsmu_set_value, for callers that
+ * cannot afford an error path: they never throw, allocate or wait and leave
+ * the last error as it was. HVSMU_OK when done; HVSMU_NOT_DONE, with nothing
+ * written, where hvsmu_get_value or hvsmu_set_value would fail (call it to
+ * learn why) and, for the overwrite, where the element is not stored or the
+ * part written has no buffer yet (hvsmu_set_value inserts it or creates the
+ * buffer). */
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_try_get_value(qxArray_tag* target, int32_t row, int32_t column,
+                                                      int32_t valueClass, int32_t part, void* value,
+                                                      int32_t* stored);
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_try_overwrite_value(qxArray_tag* target, int32_t row, int32_t column,
+                                                            int32_t valueClass, int32_t part, const void* value);
 
 /* hvsmu_get_elements into the caller's destination of destinationCount
  * elements of valueClass; a destination shorter than the positions gives

@@ -91,13 +91,20 @@ struct IndexVector {
     }
 };
 
+// Whether the position lies within numRows x numColumns.
+[[gnu::always_inline]] inline bool positionWithin(const IndexVector::Position& position, std::uint32_t numRows,
+                                                  std::uint32_t numColumns) noexcept
+{
+    return indexWithin(position.row1, numRows) & indexWithin(position.column1, numColumns);
+}
+
 // Throws IndexOutOfRange unless the position lies within numRows x numColumns.
 [[gnu::always_inline]] inline void requireWithin(const IndexVector::Position& position, std::uint32_t numRows,
                                                  std::uint32_t numColumns)
 {
-    const bool rowWithin = indexWithin(position.row1, numRows);
-    if (rowWithin && indexWithin(position.column1, numColumns)) [[likely]]
+    if (positionWithin(position, numRows, numColumns)) [[likely]]
         return;
+    const bool rowWithin = indexWithin(position.row1, numRows);
     detail::throwOutsideArray(position.row1, position.column1, !rowWithin, numRows, numColumns, -1,
                               position.arguments);
 }

@@ -17,17 +17,11 @@
 #include <qclqcrrt79/qxArray.h>
 
 #include "ClassTraits.h"
+#include "ElementPart.h"
 #include "HandleCheck.h"
 #include "IndexVector.h"
 
 namespace hv {
-
-// The part of an element a typed call reads or writes.
-enum class Part : std::int32_t {
-    Real = 0,
-    Imaginary = 1,
-    Both = 2, // real, then imaginary: two values of the element type
-};
 
 namespace detail {
 
@@ -36,22 +30,45 @@ namespace detail {
 
 } // namespace detail
 
-// Checks (1) to (3) and returns the array's class.
+// Check (2) and (3): the class is supported and valueClass is it.
+[[gnu::always_inline]] inline bool typedClassMatches(qxClassID classId, qxClassID valueClass) noexcept
+{
+    return classId == valueClass &&
+           dispatchClass<ClassSet::NumericAndLogical>(classId, [](auto) { return true; }, false);
+}
+
+// Check (4): the part names a part that arrays of classId have.
+[[gnu::always_inline]] inline bool partExists(qxClassID classId, Part part) noexcept
+{
+    const bool known = part == Part::Real || part == Part::Imaginary || part == Part::Both;
+    return known && (classId != qxLOGICAL_CLASS || part == Part::Real);
+}
+
+// Checks (1) to (3), throwing, and returns the array's class.
 [[gnu::always_inline]] inline qxClassID requireTypedClass(const qxArray_tag* target, qxClassID valueClass)
 {
     requireSparseTarget(target);
     const qxClassID classId = qxGetClassID_proxy(target);
-    const bool supported = dispatchClass<ClassSet::NumericAndLogical>(classId, [](auto) { return true; }, false);
-    if (classId != valueClass || !supported) [[unlikely]]
+    if (!typedClassMatches(classId, valueClass)) [[unlikely]]
         detail::throwNotTypedAs(classId, valueClass);
     return classId;
 }
 
-// Checks (4): the part names a part that arrays of classId have.
+// Check (4), throwing.
 void requirePart(qxClassID classId, Part part);
 
 // The caller's value pointer is present (InvalidValueArray, Parameter::Value).
 void requireValuePointer(const void* value);
+
+// The two operations below without an error: true when done, false, with
+// nothing written, where they would throw (or, for the overwrite, where the
+// element is not stored, or the imaginary part written has no buffer yet).
+// They never throw, allocate or wait: the entries that take no GC transition
+// call them, and the caller asks the throwing operation why when they refuse.
+bool tryGetValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+                 void* value, bool& stored) noexcept;
+bool tryOverwriteValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
+                       const void* value) noexcept;
 
 // Writes the part at position to value (two values for Part::Both), zero
 // where the element is not stored or the array is real, and returns whether
