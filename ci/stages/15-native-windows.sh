@@ -48,6 +48,7 @@ done
 # One persistent server (a server left running in the prefix stopped first),
 # and wine's services started once with their output away from the tests'
 # (they would hold CTest's pipes open otherwise).
+mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
 wineserver -p
 wineboot --init >/dev/null 2>&1
