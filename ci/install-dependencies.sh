@@ -90,7 +90,8 @@ if command -v dpkg-query >/dev/null && command -v apt-get >/dev/null; then
   if (( ${#packages[@]} > 0 )); then
     declare -A installed=()
     while read -r name status; do
-      [[ ${status:1:1} == i ]] && installed[${name%%:*}]=1   # installed, held or not
+      # Installed, held or not; a package of another architecture counts under its name with the suffix.
+      [[ ${status:1:1} == i ]] && installed[$name]=1 && installed[${name%%:*}]=1
     done < <(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
     for package in "${packages[@]}"; do
       [[ -n ${installed[$package]-} || " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
@@ -103,6 +104,17 @@ if command -v dpkg-query >/dev/null && command -v apt-get >/dev/null; then
       as_root=(sudo)
     fi
     echo "install-dependencies: installing ${missing[*]}"
+    # A package of another architecture (name:arch) needs that architecture enabled, and lists that know it.
+    refresh=0
+    for package in "${missing[@]}"; do
+      [[ $package == *:* ]] || continue
+      arch=${package##*:}
+      if [[ $arch != "$(dpkg --print-architecture)" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        "${as_root[@]}" dpkg --add-architecture "$arch"
+        refresh=1
+      fi
+    done
+    (( refresh )) && "${as_root[@]}" apt-get update -qq
     install=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}")
     log=$(mktemp)
     # With the lists as they are first; refreshed only if that fails (no lists yet, or stale ones).
