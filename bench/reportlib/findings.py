@@ -92,7 +92,8 @@ def w1_typed(run: Run, verdict, limits):
             "sparse test, the class, the column starts, dimensions, row indices, values and capacity: eight "
             "exported runtime calls, each checked as every call is), fetches the column start ahead while the "
             "rest binds and the column's values while its rows are searched, searches without branches on the "
-            "rows, and crosses from .NET without a GC transition. What is left is "
+            "rows, and crosses from .NET without a GC transition (through a try entry that never throws, allocates or "
+            "waits; the entry with the transition runs only to say why a call is refused). What is left is "
             f"{instructions}. Each read is three dependent cache misses on this array, for every subject; the bare "
             "search and Math.NET's short managed loop leave room for the core to start the next read's misses "
             "before the last ones return, while a call that runs eight exported getters and the checks does not, "
@@ -120,10 +121,10 @@ def w4(run: Run, verdict, limits):
     return (f"**W4 overwrite, .NET** ({verdict.get('w4', '?')}; target ≤ {limits['w4'].value:g} × Math.NET "
             f"`At(i, j, v)`). `SetValue` ({cell(d('W4Overwrite/HVSetValue'))} ns per write, "
             f"{fmt(run.allocated('W4Overwrite/HVSetValue') or 0)} bytes) finds a stored element through the same "
-            "read-only binding as `GetValue` and writes it in place; only an insertion binds the view that grows. "
-            "It costs what the typed read costs, plus the GC transition that writes keep (an insertion may move "
-            "whole buffers), and for the same reason as the read it stays behind Math.NET's managed "
-            f"search ({cell(d('W4Overwrite/MathNetAtSet'))} ns) on this array.")
+            "read-only binding as `GetValue` and writes it in place, through a try entry without the GC "
+            "transition; only an insertion goes on to the entry that binds the view that grows. It costs what the "
+            "typed read costs plus a store to a line that is not in cache, and for the same reason as the read it "
+            f"stays behind Math.NET's managed search ({cell(d('W4Overwrite/MathNetAtSet'))} ns) on this array.")
 
 
 def w2(run: Run, verdict, limits):
