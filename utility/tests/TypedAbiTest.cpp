@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,41 @@ TEST_F(TypedAbi, TryEntriesRefuseWithoutAnErrorWhereTheFullEntriesFailAndOverwri
     ASSERT_EQ(hvsmu_try_overwrite_value(array, 3, 2, qxDOUBLE_CLASS, HVSMU_PART_REAL, nine), HVSMU_OK);
     EXPECT_EQ(storedElements<double>(array), (Elements{{2, 1, 9}}));
     EXPECT_EQ(qxGetNzmax_730_proxy(array), 1u) << "an overwrite moves nothing";
+}
+
+// On 32-bit x86 a float or double returned from a call passes through the x87
+// stack, which quiets a signalling NaN: every read must copy the bits.
+TEST_F(TypedAbi, SignallingNaNBitsSurviveEveryRead)
+{
+    const std::uint32_t floatBits = 0xFFABAFB7u;
+    const std::uint64_t doubleBits = 0x7FF4000000000001ull;
+    float f;
+    double d;
+    std::memcpy(&f, &floatBits, sizeof f);
+    std::memcpy(&d, &doubleBits, sizeof d);
+    Owned singles(makeSparse<float>(2, 1, qxSINGLE_CLASS, true, {{1, 0, f, f}}));
+    Owned doubles(makeSparse<double>(2, 1, qxDOUBLE_CLASS, true, {{1, 0, d, d}}));
+    const std::int32_t indices[] = {2, 1};
+    for (const std::int32_t part : {HVSMU_PART_REAL, HVSMU_PART_IMAGINARY}) {
+        std::uint32_t typedFloat = 0;
+        std::uint64_t typedDouble = 0;
+        ASSERT_EQ(hvsmu_get_value(singles, 2, 1, qxSINGLE_CLASS, part, &typedFloat, nullptr), HVSMU_OK);
+        ASSERT_EQ(hvsmu_get_value(doubles, 2, 1, qxDOUBLE_CLASS, part, &typedDouble, nullptr), HVSMU_OK);
+        EXPECT_EQ(typedFloat, floatBits);
+        EXPECT_EQ(typedDouble, doubleBits);
+        qxArray_tag* single = nullptr;
+        qxArray_tag* dbl = nullptr;
+        ASSERT_EQ(hvsmu_get_element(singles, indices, 2, part == HVSMU_PART_REAL, &single), HVSMU_OK);
+        ASSERT_EQ(hvsmu_get_element(doubles, indices, 2, part == HVSMU_PART_REAL, &dbl), HVSMU_OK);
+        Owned ownedSingle(single);
+        Owned ownedDouble(dbl);
+        std::uint32_t elementFloat = 0;
+        std::uint64_t elementDouble = 0;
+        std::memcpy(&elementFloat, qxGetData_proxy(single), sizeof elementFloat);
+        std::memcpy(&elementDouble, qxGetData_proxy(dbl), sizeof elementDouble);
+        EXPECT_EQ(elementFloat, floatBits);
+        EXPECT_EQ(elementDouble, doubleBits);
+    }
 }
 
 TEST_F(TypedAbi, OutOfRangeMessagesAreThoseOfTheElementEntries)

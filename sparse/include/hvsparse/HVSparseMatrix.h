@@ -21,8 +21,10 @@ public:
     [[gnu::always_inline]] explicit HVSparseMatrix(qxArray_tag* qx) : Base(qx) {}
 
     // The stored value at (i, j), or zero when not stored (or when the
-    // imaginary part of a real array is asked for).
-    T get(std::uint32_t i, std::uint32_t j, bool real) const
+    // imaginary part of a real array is asked for). Always inlined: returned
+    // from a call, a float or double passes through the x87 stack on 32-bit
+    // x86, which quiets a signalling NaN.
+    [[gnu::always_inline]] T get(std::uint32_t i, std::uint32_t j, bool real) const
     {
         const void* address = Base::get(i, j, real);
         return address == nullptr ? T{} : *static_cast<const T*>(address);

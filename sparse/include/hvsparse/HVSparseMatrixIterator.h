@@ -51,7 +51,7 @@ public:
     ~HVSparseMatrixIterator() = default;
 
     // The value at the current position; no side effects.
-    T operator*() const noexcept
+    [[gnu::always_inline]] T operator*() const noexcept
     {
         const bool stored = atStoredElement(m_column);
         if (m_data == nullptr || !stored)
