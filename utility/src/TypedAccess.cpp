@@ -1,6 +1,7 @@
 #include <hvsparseutil/TypedAccess.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include <hvsparse/SparseLookup.h>
@@ -84,15 +85,13 @@ bool tryRead(qxArray_tag* target, const IndexVector::Position& position, Part pa
     return true;
 }
 
-// The read with every check throwing its error.
+// Throws the error of the first binding, range or column check that fails.
 template <qxClassID C>
-bool readValue(qxArray_tag* target, const IndexVector::Position& position, Part part, void* out)
+void requireReadable(qxArray_tag* target, const IndexVector::Position& position, Part part)
 {
     const SparseLookup<ElementOf<C>> lookup(target, position.column, part != Part::Real);
     requireWithin(position, lookup.numRows(), lookup.numColumns());
-    const auto element = lookup.element(position.row, position.column);
-    storeValue<C>(element, part, out);
-    return element.stored;
+    lookup.element(position.row, position.column);
 }
 
 // Part::Both writes the imaginary part first: should it fail (an insertion
@@ -116,50 +115,69 @@ void writeValue(qxArray_tag* target, const IndexVector::Position& position, Part
     SetArrayElement<C>(target, position, true, &parts[0]);
 }
 
+// The checks of the try operations, in order, without an error: the
+// action's result for the array's class, or false.
+template <class Action>
+bool dispatchTyped(qxArray_tag* target, qxClassID valueClass, Part part, const void* value, Action&& action) noexcept
+{
+    if (!qxIsSparse_proxy(target)) [[unlikely]]
+        return false;
+    const qxClassID classId = qxGetClassID_proxy(target);
+    if (!typedClassMatches(classId, valueClass) || !partExists(classId, part) || value == nullptr) [[unlikely]]
+        return false;
+    return dispatchClass<ClassSet::NumericAndLogical, bool>(classId, action, false);
+}
+
+// The same checks, throwing; returns the array's class.
+qxClassID requireTyped(qxArray_tag* target, qxClassID valueClass, Part part, const void* value)
+{
+    const qxClassID classId = requireTypedClass(target, valueClass);
+    requirePart(classId, part);
+    requireValuePointer(value);
+    return classId;
+}
+
 } // namespace
 
 bool tryGetValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
                  void* value, bool& stored) noexcept
 {
-    if (!qxIsSparse_proxy(target)) [[unlikely]]
-        return false;
-    const qxClassID classId = qxGetClassID_proxy(target);
-    if (!typedClassMatches(classId, valueClass) || !partExists(classId, part) || value == nullptr) [[unlikely]]
-        return false;
-    return dispatchClass<ClassSet::NumericAndLogical, bool>(
-        classId, [&](auto c) { return tryRead<decltype(c)::value>(target, position, part, value, stored); }, false);
+    return dispatchTyped(target, valueClass, part, value, [&](auto c) {
+        return tryRead<decltype(c)::value>(target, position, part, value, stored);
+    });
 }
 
 bool tryOverwriteValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
                        const void* value) noexcept
 {
-    if (!qxIsSparse_proxy(target)) [[unlikely]]
-        return false;
-    const qxClassID classId = qxGetClassID_proxy(target);
-    if (!typedClassMatches(classId, valueClass) || !partExists(classId, part) || value == nullptr) [[unlikely]]
-        return false;
-    return dispatchClass<ClassSet::NumericAndLogical, bool>(
-        classId, [&](auto c) { return tryOverwrite<decltype(c)::value>(target, position, part, value); }, false);
+    return dispatchTyped(target, valueClass, part, value, [&](auto c) {
+        return tryOverwrite<decltype(c)::value>(target, position, part, value);
+    });
 }
 
 bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
               void* value)
 {
-    const qxClassID classId = requireTypedClass(target, valueClass);
-    requirePart(classId, part);
-    requireValuePointer(value);
-    return dispatchClass<ClassSet::NumericAndLogical, bool>(
-        classId, [&](auto c) { return readValue<decltype(c)::value>(target, position, part, value); }, false);
+    bool stored = false;
+    if (tryGetValue(target, position, valueClass, part, value, stored)) [[likely]]
+        return stored;
+    // Refused: the same checks once more, in order, each throwing its error.
+    const qxClassID classId = requireTyped(target, valueClass, part, value);
+    dispatchClass<ClassSet::NumericAndLogical, bool>(
+        classId,
+        [&](auto c) {
+            requireReadable<decltype(c)::value>(target, position, part);
+            return true;
+        },
+        false);
+    throw std::logic_error("The typed read was refused, yet every check passes.");
 }
 
 void setValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
               const void* value)
 {
-    const qxClassID classId = requireTypedClass(target, valueClass);
-    requirePart(classId, part);
-    requireValuePointer(value);
     dispatchClass<ClassSet::NumericAndLogical, bool>(
-        classId,
+        requireTyped(target, valueClass, part, value),
         [&](auto c) {
             writeValue<decltype(c)::value>(target, position, part, value);
             return true;
