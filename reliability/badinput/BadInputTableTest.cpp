@@ -511,62 +511,23 @@ INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTable, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<MalformedRow>& info) { return info.param.name; });
 
 // The typed entries over the same malformations: each relies on the part of
-// the structure its untyped counterpart does.
-enum class TypedEntry {
-    GetValue,
-    GetComplex,
-    SetReal,
-    SetImaginary,
-    SetComplex,
-    GetValues,
-    SetValues,
-    ToTypedArray,
-    TryGetValue,
-    TryOverwrite,
+// the structure its untyped counterpart does. The try entries refuse without
+// an error where the others raise one.
+enum class TypedEffect { Reads, Writes, Tries };
+
+struct TypedCall {
+    const char* name;
+    Reach reach;
+    TypedEffect effect;
+    hvsmu_status (*call)(qxArray_tag* target, std::int32_t column);
 };
 
-constexpr std::pair<TypedEntry, Reach> typedEntries[] = {
-    {TypedEntry::GetValue, Reach::Element},     {TypedEntry::GetComplex, Reach::Element},
-    {TypedEntry::SetReal, Reach::Element},      {TypedEntry::SetImaginary, Reach::Element},
-    {TypedEntry::SetComplex, Reach::Element},   {TypedEntry::GetValues, Reach::Columns},
-    {TypedEntry::SetValues, Reach::Rows},       {TypedEntry::ToTypedArray, Reach::Columns},
-    {TypedEntry::TryGetValue, Reach::Element},  {TypedEntry::TryOverwrite, Reach::Element}};
+// The rows and values the calls write: two positions in the column.
+constexpr std::int32_t typedRows[] = {2, 1};
+constexpr double typedValues[2] = {2.0, -1.0};
 
-const char* typedEntryName(TypedEntry entry)
+hvsmu_status exportTyped(qxArray_tag* target, std::int32_t)
 {
-    switch (entry) {
-    case TypedEntry::GetValue: return "GetValue";
-    case TypedEntry::GetComplex: return "GetComplex";
-    case TypedEntry::SetReal: return "SetReal";
-    case TypedEntry::SetImaginary: return "SetImaginary";
-    case TypedEntry::SetComplex: return "SetComplex";
-    case TypedEntry::GetValues: return "GetValues";
-    case TypedEntry::SetValues: return "SetValues";
-    case TypedEntry::ToTypedArray: return "ToTypedArray";
-    case TypedEntry::TryGetValue: return "TryGetValue";
-    case TypedEntry::TryOverwrite: return "TryOverwrite";
-    }
-    return "?";
-}
-
-class MalformedTargetTypedTable : public hvtesting::RuntimeTest,
-                                  public ::testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {};
-
-TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
-{
-    const Malformed m = malformations()[std::get<0>(GetParam())];
-    const auto [entry, reach] = typedEntries[std::get<1>(GetParam())];
-    StartingArray array = fixture();
-    array.columns = 4;
-    array.malformation = m.malformation;
-    Harness harness(array);
-    ASSERT_TRUE(harness.malformed());
-    qxArray_tag* target = harness.target();
-    const ArraySnapshot before = ArraySnapshot::of(target);
-
-    const std::int32_t rows[] = {2, 1};
-    const std::int32_t columns[] = {m.column, m.column};
-    double values[2] = {2.0, -1.0};
     std::vector<double> exported;
     const auto allocate = [](void* context, std::int32_t, std::int32_t, std::int32_t r, std::int32_t c, void** storage,
                              std::int32_t* zeroed) -> std::int32_t {
@@ -577,42 +538,73 @@ TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
         return 0;
     };
     std::int32_t produced = 0;
-    hvsmu_status status = HVSMU_OK;
-    switch (entry) {
-    case TypedEntry::GetValue:
-        status = hvsmu_get_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_REAL, values, nullptr);
-        break;
-    case TypedEntry::GetComplex:
-        status = hvsmu_get_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values, nullptr);
-        break;
-    case TypedEntry::SetReal:
-        status = hvsmu_set_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_REAL, values);
-        break;
-    case TypedEntry::SetImaginary:
-        status = hvsmu_set_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_IMAGINARY, values);
-        break;
-    case TypedEntry::SetComplex:
-        status = hvsmu_set_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values);
-        break;
-    case TypedEntry::GetValues:
-        status = hvsmu_get_values(target, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, values, 2);
-        break;
-    case TypedEntry::SetValues:
-        status = hvsmu_set_values(target, rows, 2, columns, 2, qxDOUBLE_CLASS, values, 2, values, 2);
-        break;
-    case TypedEntry::ToTypedArray:
-        status = hvsmu_to_typed_array(target, qxDOUBLE_CLASS, 1, +allocate, &exported, &produced);
-        break;
-    case TypedEntry::TryGetValue:
-        status = hvsmu_try_get_value(target, 2, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values, nullptr);
-        break;
-    case TypedEntry::TryOverwrite:
-        status = hvsmu_try_overwrite_value(target, 1, m.column, qxDOUBLE_CLASS, HVSMU_PART_BOTH, values);
-        break;
-    }
-    const std::string& message = reach == Reach::Element ? m.element : reach == Reach::Columns ? m.columns : m.rows;
-    const bool tries = entry == TypedEntry::TryGetValue || entry == TypedEntry::TryOverwrite;
-    if (tries) {
+    return hvsmu_to_typed_array(target, qxDOUBLE_CLASS, 1, +allocate, &exported, &produced);
+}
+
+constexpr TypedCall typedCalls[] = {
+    {"GetValue", Reach::Element, TypedEffect::Reads,
+     [](qxArray_tag* t, std::int32_t j) {
+         double read[2];
+         return hvsmu_get_value(t, 2, j, qxDOUBLE_CLASS, HVSMU_PART_REAL, read, nullptr);
+     }},
+    {"GetComplex", Reach::Element, TypedEffect::Reads,
+     [](qxArray_tag* t, std::int32_t j) {
+         double read[2];
+         return hvsmu_get_value(t, 2, j, qxDOUBLE_CLASS, HVSMU_PART_BOTH, read, nullptr);
+     }},
+    {"SetReal", Reach::Element, TypedEffect::Writes,
+     [](qxArray_tag* t, std::int32_t j) {
+         return hvsmu_set_value(t, 2, j, qxDOUBLE_CLASS, HVSMU_PART_REAL, typedValues);
+     }},
+    {"SetImaginary", Reach::Element, TypedEffect::Writes,
+     [](qxArray_tag* t, std::int32_t j) {
+         return hvsmu_set_value(t, 2, j, qxDOUBLE_CLASS, HVSMU_PART_IMAGINARY, typedValues);
+     }},
+    {"SetComplex", Reach::Element, TypedEffect::Writes,
+     [](qxArray_tag* t, std::int32_t j) {
+         return hvsmu_set_value(t, 2, j, qxDOUBLE_CLASS, HVSMU_PART_BOTH, typedValues);
+     }},
+    {"GetValues", Reach::Columns, TypedEffect::Reads,
+     [](qxArray_tag* t, std::int32_t j) {
+         const std::int32_t columns[] = {j, j};
+         double read[2];
+         return hvsmu_get_values(t, typedRows, 2, columns, 2, qxDOUBLE_CLASS, 1, read, 2);
+     }},
+    {"SetValues", Reach::Rows, TypedEffect::Writes,
+     [](qxArray_tag* t, std::int32_t j) {
+         const std::int32_t columns[] = {j, j};
+         return hvsmu_set_values(t, typedRows, 2, columns, 2, qxDOUBLE_CLASS, typedValues, 2, typedValues, 2);
+     }},
+    {"ToTypedArray", Reach::Columns, TypedEffect::Reads, exportTyped},
+    {"TryGetValue", Reach::Element, TypedEffect::Tries,
+     [](qxArray_tag* t, std::int32_t j) {
+         double read[2];
+         return hvsmu_try_get_value(t, 2, j, qxDOUBLE_CLASS, HVSMU_PART_BOTH, read, nullptr);
+     }},
+    {"TryOverwrite", Reach::Element, TypedEffect::Tries,
+     [](qxArray_tag* t, std::int32_t j) {
+         return hvsmu_try_overwrite_value(t, 1, j, qxDOUBLE_CLASS, HVSMU_PART_BOTH, typedValues);
+     }},
+};
+
+class MalformedTargetTypedTable : public hvtesting::RuntimeTest,
+                                  public ::testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {};
+
+TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
+{
+    const Malformed m = malformations()[std::get<0>(GetParam())];
+    const TypedCall& c = typedCalls[std::get<1>(GetParam())];
+    StartingArray array = fixture();
+    array.columns = 4;
+    array.malformation = m.malformation;
+    Harness harness(array);
+    ASSERT_TRUE(harness.malformed());
+    qxArray_tag* target = harness.target();
+    const ArraySnapshot before = ArraySnapshot::of(target);
+
+    const hvsmu_status status = c.call(target, m.column);
+    const std::string& message = c.reach == Reach::Element ? m.element : c.reach == Reach::Columns ? m.columns : m.rows;
+    if (c.effect == TypedEffect::Tries) {
         // A malformed array is refused without an error; a working one reads, or overwrites a stored element.
         if (!message.empty()) {
             EXPECT_EQ(status, HVSMU_NOT_DONE);
@@ -622,19 +614,17 @@ TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
     }
     EXPECT_EQ(status, message.empty() ? HVSMU_OK : HVSMU_MALFORMED_ARRAY);
     EXPECT_EQ(status == HVSMU_OK ? std::string() : std::string(hvsmu_last_error_message()), message);
-    const bool writes = entry == TypedEntry::SetReal || entry == TypedEntry::SetImaginary ||
-                        entry == TypedEntry::SetComplex || entry == TypedEntry::SetValues;
-    if (!message.empty() || !writes) {
+    if (!message.empty() || c.effect == TypedEffect::Reads) {
         EXPECT_TRUE(ArraySnapshot::of(target) == before) << "the target changed";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformations, MalformedTargetTypedTable,
                          ::testing::Combine(::testing::Range<std::size_t>(0, malformations().size()),
-                                            ::testing::Range<std::size_t>(0, std::size(typedEntries))),
+                                            ::testing::Range<std::size_t>(0, std::size(typedCalls))),
                          [](const auto& info) {
                              return std::string(malformationName(malformations()[std::get<0>(info.param)].malformation)) +
-                                    "_" + typedEntryName(typedEntries[std::get<1>(info.param)].first);
+                                    "_" + typedCalls[std::get<1>(info.param)].name;
                          });
 
 // With nothing stored, a missing row-index or value buffer stands for
