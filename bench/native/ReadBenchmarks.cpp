@@ -6,6 +6,7 @@
 // allocation and release that holds the value.
 #include <complex>
 #include <cstdlib>
+#include <utility>
 
 #include <Eigen/SparseCore>
 #include <benchmark/benchmark.h>
@@ -65,39 +66,42 @@ void finish(benchmark::State& state, std::size_t reads, double checksum)
     state.counters["checksum"] = checksum;
 }
 
-void projectRead(benchmark::State& state, const Sizes& sizes)
+// Times the reads of the order, read(k) giving the value of read k, and
+// reports them.
+template <class Read>
+void timeReads(benchmark::State& state, const ReadInputs& in, Read read)
 {
-    const ReadInputs& in = readInputs(sizes);
-    qxArray_tag* target = in.real.get();
     double sum = 0;
     const CollectedRegion collected;
     for (auto _ : state) {
-        for (std::size_t k = 0; k < in.order.size(); ++k) {
-            qxArray_tag* result = hv::getElement(target, {&in.pairs[2 * k], 2}, true);
-            sum += *static_cast<const double*>(qxGetData_proxy(result));
-            qxDestroyArray_proxy(result);
-        }
+        for (std::size_t k = 0; k < in.order.size(); ++k)
+            sum += read(k);
+        benchmark::DoNotOptimize(sum);
     }
-    benchmark::DoNotOptimize(sum);
     finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+}
+
+void projectRead(benchmark::State& state, const Sizes& sizes)
+{
+    const ReadInputs& in = readInputs(sizes);
+    timeReads(state, in, [&](std::size_t k) {
+        qxArray_tag* result = hv::getElement(in.real.get(), {&in.pairs[2 * k], 2}, true);
+        const double value = *static_cast<const double*>(qxGetData_proxy(result));
+        qxDestroyArray_proxy(result);
+        return value;
+    });
 }
 
 void projectReadComplex(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
-    qxArray_tag* target = in.complex.get();
-    double sum = 0;
-    const CollectedRegion collected;
-    for (auto _ : state) {
-        for (std::size_t k = 0; k < in.order.size(); ++k) {
-            qxArray_tag* result = hv::getWholeElement(target, {&in.pairs[2 * k], 2});
-            sum += *static_cast<const double*>(qxGetData_proxy(result)) +
-                   *static_cast<const double*>(qxGetImagData_proxy(result));
-            qxDestroyArray_proxy(result);
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+    timeReads(state, in, [&](std::size_t k) {
+        qxArray_tag* result = hv::getWholeElement(in.complex.get(), {&in.pairs[2 * k], 2});
+        const double value = *static_cast<const double*>(qxGetData_proxy(result)) +
+                             *static_cast<const double*>(qxGetImagData_proxy(result));
+        qxDestroyArray_proxy(result);
+        return value;
+    });
 }
 
 // The engine alone: bind a typed view and look the element up, as the read
@@ -105,67 +109,44 @@ void projectReadComplex(benchmark::State& state, const Sizes& sizes)
 void engineRead(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
-    qxArray_tag* target = in.real.get();
-    double sum = 0;
-    const CollectedRegion collected;
-    for (auto _ : state) {
-        for (const Position& p : in.order) {
-            const hv::HVSparseMatrix<double> view(target);
-            sum += view.get(p.row, p.column, true);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+    timeReads(state, in, [&](std::size_t k) {
+        const hv::HVSparseMatrix<double> view(in.real.get());
+        return view.get(in.order[k].row, in.order[k].column, true);
+    });
 }
 
 void eigenRead(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
-    double sum = 0;
-    const CollectedRegion collected;
-    for (auto _ : state) {
-        for (const Position& p : in.order)
-            sum += in.eigenReal.coeff(static_cast<Eigen::Index>(p.row), static_cast<Eigen::Index>(p.column));
-    }
-    benchmark::DoNotOptimize(sum);
-    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+    timeReads(state, in, [&](std::size_t k) {
+        const Position& p = in.order[k];
+        return in.eigenReal.coeff(static_cast<Eigen::Index>(p.row), static_cast<Eigen::Index>(p.column));
+    });
 }
 
 void eigenReadComplex(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
-    double sum = 0;
-    const CollectedRegion collected;
-    for (auto _ : state) {
-        for (const Position& p : in.order) {
-            const std::complex<double> v =
-                in.eigenComplex.coeff(static_cast<Eigen::Index>(p.row), static_cast<Eigen::Index>(p.column));
-            sum += v.real() + v.imag();
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+    timeReads(state, in, [&](std::size_t k) {
+        const Position& p = in.order[k];
+        const std::complex<double> v =
+            in.eigenComplex.coeff(static_cast<Eigen::Index>(p.row), static_cast<Eigen::Index>(p.column));
+        return v.real() + v.imag();
+    });
 }
 
-// The typed read: the value into the caller's memory, no result array.
+// The typed read: the value into the caller's memory, no result array,
+// through the try read that the managed GetValue calls.
 void typedRead(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
-    qxArray_tag* target = in.real.get();
-    double sum = 0;
-    const CollectedRegion collected;
-    for (auto _ : state) {
-        for (const Position& p : in.order) {
-            double value;
-            hv::getValue(target,
-                         hv::IndexVector::Position::of(static_cast<std::int32_t>(p.row) + 1,
-                                                       static_cast<std::int32_t>(p.column) + 1),
-                         qxDOUBLE_CLASS, hv::Part::Real, &value);
-            sum += value;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+    timeReads(state, in, [&](std::size_t k) {
+        double value = 0;
+        bool stored = false;
+        hv::tryGetValue(in.real.get(), hv::IndexVector::Position::of(in.pairs[2 * k], in.pairs[2 * k + 1]),
+                        qxDOUBLE_CLASS, hv::Part::Real, &value, stored);
+        return value;
+    });
 }
 
 // The typed batch read: every position in one call, into the caller's vector.
@@ -173,9 +154,9 @@ void typedBatchRead(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
     std::vector<std::int32_t> rows, columns;
-    for (const Position& p : in.order) {
-        rows.push_back(static_cast<std::int32_t>(p.row) + 1);
-        columns.push_back(static_cast<std::int32_t>(p.column) + 1);
+    for (std::size_t k = 0; k < in.order.size(); ++k) {
+        rows.push_back(in.pairs[2 * k]);
+        columns.push_back(in.pairs[2 * k + 1]);
     }
     const auto count = static_cast<std::int32_t>(rows.size());
     std::vector<double> values(rows.size());
@@ -191,26 +172,34 @@ void typedBatchRead(benchmark::State& state, const Sizes& sizes)
     finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
 }
 
+// The floors' search over the compressed columns of the inputs: the offset
+// of row p.row in column p.column, or the column's end when not stored.
+struct ColumnSearch {
+    const std::uint32_t* rows;
+    const std::uint32_t* starts;
+
+    explicit ColumnSearch(const Csc& csc) : rows(csc.rowIndex.data()), starts(csc.columnStart.data()) {}
+
+    // (offset, stored)
+    std::pair<std::size_t, bool> operator()(const Position& p) const
+    {
+        const std::uint32_t* last = rows + starts[p.column + 1];
+        const std::uint32_t* at = std::lower_bound(rows + starts[p.column], last, p.row);
+        return {static_cast<std::size_t>(at - rows), at != last && *at == p.row};
+    }
+};
+
 // Binary search in the column's slice, nothing else: the floor of the typed
 // read.
 void floorSearch(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
-    const std::uint32_t* rows = in.csc.rowIndex.data();
-    const std::uint32_t* starts = in.csc.columnStart.data();
+    const ColumnSearch search(in.csc);
     const double* real = in.csc.real.data();
-    double sum = 0;
-    const CollectedRegion collected;
-    for (auto _ : state) {
-        for (const Position& p : in.order) {
-            const std::uint32_t* first = rows + starts[p.column];
-            const std::uint32_t* last = rows + starts[p.column + 1];
-            const std::uint32_t* at = std::lower_bound(first, last, p.row);
-            sum += at != last && *at == p.row ? real[at - rows] : 0.0;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+    timeReads(state, in, [&, search, real](std::size_t k) {
+        const auto [at, stored] = search(in.order[k]);
+        return stored ? real[at] : 0.0;
+    });
 }
 
 // Binary search in the column's slice, the value boxed in one small
@@ -219,30 +208,21 @@ template <bool Complex>
 void floorRead(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
-    const std::uint32_t* rows = in.csc.rowIndex.data();
-    const std::uint32_t* starts = in.csc.columnStart.data();
+    const ColumnSearch search(in.csc);
     const double* real = in.csc.real.data();
     const double* imag = in.csc.imag.data();
-    double sum = 0;
-    const CollectedRegion collected;
-    for (auto _ : state) {
-        for (const Position& p : in.order) {
-            const std::uint32_t* first = rows + starts[p.column];
-            const std::uint32_t* last = rows + starts[p.column + 1];
-            const std::uint32_t* at = std::lower_bound(first, last, p.row);
-            const bool found = at != last && *at == p.row;
-            auto* box = static_cast<double*>(std::malloc(Complex ? 2 * sizeof(double) : sizeof(double)));
-            benchmark::DoNotOptimize(box);
-            box[0] = found ? real[at - rows] : 0.0;
-            if constexpr (Complex)
-                box[1] = found ? imag[at - rows] : 0.0;
-            benchmark::ClobberMemory();
-            sum += Complex ? box[0] + box[1] : box[0];
-            std::free(box);
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    finish(state, in.order.size(), sum / static_cast<double>(state.iterations()));
+    timeReads(state, in, [&, search, real, imag](std::size_t k) {
+        const auto [at, stored] = search(in.order[k]);
+        auto* box = static_cast<double*>(std::malloc(Complex ? 2 * sizeof(double) : sizeof(double)));
+        benchmark::DoNotOptimize(box);
+        box[0] = stored ? real[at] : 0.0;
+        if constexpr (Complex)
+            box[1] = stored ? imag[at] : 0.0;
+        benchmark::ClobberMemory();
+        const double value = Complex ? box[0] + box[1] : box[0];
+        std::free(box);
+        return value;
+    });
 }
 
 } // namespace

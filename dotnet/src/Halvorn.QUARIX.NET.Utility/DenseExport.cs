@@ -25,14 +25,7 @@ internal static unsafe class DenseExport
     internal static Array RunTyped(nint target, int valueClass, bool real, Type valueType)
     {
         var allocation = new PinnedAllocation();
-        int produced = 0;
-        UtilityInterop.Status status;
-        using (allocation)
-        {
-            status = UtilityInterop.ToTypedArray(target, valueClass, real ? 1 : 0, &PinnedAllocation.Allocate,
-                                                 allocation.Context, &produced);
-        }
-        NativeErrors.ThrowIfFailed(status, valueType, allocation.Failure, partParameter: "real");
+        Export(target, logical: false, real, allocation, &PinnedAllocation.Allocate, valueClass, valueType);
         return allocation.Result!;
     }
 
@@ -46,20 +39,24 @@ internal static unsafe class DenseExport
 
     /// <summary>
     /// Makes the native call with <paramref name="allocation"/> as the allocator's context, frees the pin
-    /// afterwards on every path and maps the status. Returns whether an array was produced.
+    /// afterwards on every path and maps the status. Returns whether an array was produced. With
+    /// <paramref name="typedClass"/> the call is the typed export, of elements of <paramref name="valueType"/>.
     /// </summary>
     private static bool Export(nint target, bool logical, bool real, PinnedAllocation allocation,
-                               delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate)
+                               delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
+                               int? typedClass = null, Type? valueType = null)
     {
         int produced = 0;
         UtilityInterop.Status status;
         using (allocation)
         {
-            status = logical
-                ? UtilityInterop.ToLogicalArray(target, allocate, allocation.Context, &produced)
-                : UtilityInterop.ToArray(target, real ? 1 : 0, allocate, allocation.Context, &produced);
+            status = typedClass is { } valueClass
+                ? UtilityInterop.ToTypedArray(target, valueClass, real ? 1 : 0, allocate, allocation.Context, &produced)
+                : logical
+                    ? UtilityInterop.ToLogicalArray(target, allocate, allocation.Context, &produced)
+                    : UtilityInterop.ToArray(target, real ? 1 : 0, allocate, allocation.Context, &produced);
         }
-        NativeErrors.ThrowIfFailed(status, allocatorFailure: allocation.Failure);
+        NativeErrors.ThrowIfFailed(status, valueType, allocation.Failure, partParameter: "real");
         return produced != 0;
     }
 

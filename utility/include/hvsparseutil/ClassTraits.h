@@ -37,7 +37,7 @@ enum class ClassSet {
 // Calls action(ClassConstant<C>{}) for a class C of the set and returns its
 // result; every other code gives unsupported.
 template <ClassSet Set, class Result, class Action>
-Result dispatchClass(qxClassID classId, Action&& action, Result unsupported)
+[[gnu::always_inline]] inline Result dispatchClass(qxClassID classId, Action&& action, Result unsupported)
 {
     switch (classId) {
     case qxDOUBLE_CLASS: return action(ClassConstant<qxDOUBLE_CLASS>{});
