@@ -22,21 +22,11 @@ public class W4Overwrite
     [GlobalSetup]
     public void Setup()
     {
-        uint dim = Workloads.ReadDim;
-        Element[] stored = Workloads.DistinctElements(dim, dim, Workloads.ReadStored, Workloads.ReadStoredSeed);
+        Element[] stored = ReadArrays.Stored();
         _writes = Workloads.OverwriteOrder(stored, Workloads.Reads, Workloads.OverwriteSeed);
-        var entries = new SparseEntry<double>[stored.Length];
-        for (int k = 0; k < stored.Length; k++)
-            entries[k] = new SparseEntry<double>(stored[k].Row, stored[k].Column, stored[k].Real);
-        _array = QxArray.CreateSparse(dim, dim, entries);
+        _array = ReadArrays.Runtime(stored, complex: false);
         _util = new HVSparseMatrixUtil(_array);
-
-        var (rowPointers, columnIndices, order) = Workloads.Csr(stored, dim);
-        var values = new double[stored.Length];
-        for (int p = 0; p < order.Length; p++)
-            values[p] = stored[order[p]].Real;
-        _mathNet = Matrix<double>.Build.SparseFromCompressedSparseRowFormat(
-            (int)dim, (int)dim, stored.Length, rowPointers, columnIndices, values);
+        _mathNet = ReadArrays.MathNetReal(stored);
     }
 
     [GlobalCleanup]

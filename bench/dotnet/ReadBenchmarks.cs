@@ -35,35 +35,17 @@ public class W1Read
     public void Setup()
     {
         uint dim = Workloads.ReadDim;
-        Element[] stored = Workloads.DistinctElements(dim, dim, Workloads.ReadStored, Workloads.ReadStoredSeed);
+        Element[] stored = ReadArrays.Stored();
         _order = Workloads.ReadOrder(stored, dim, dim, Workloads.Reads, Workloads.ReadOrderSeed);
-        var realEntries = new SparseEntry<double>[stored.Length];
-        var complexEntries = new SparseEntry<double>[stored.Length];
-        for (int k = 0; k < stored.Length; k++)
-        {
-            realEntries[k] = new SparseEntry<double>(stored[k].Row, stored[k].Column, stored[k].Real);
-            complexEntries[k] = new SparseEntry<double>(stored[k].Row, stored[k].Column, stored[k].Real, stored[k].Imag);
-        }
-        _real = QxArray.CreateSparse(dim, dim, realEntries);
-        _complex = QxArray.CreateSparse(dim, dim, complexEntries, complex: true);
+        _real = ReadArrays.Runtime(stored, complex: false);
+        _complex = ReadArrays.Runtime(stored, complex: true);
         _realUtil = new HVSparseMatrixUtil(_real);
         _complexUtil = new HVSparseMatrixUtil(_complex);
         _rows = _order.Select(p => (int)p.Row + 1).ToArray();
         _columns = _order.Select(p => (int)p.Column + 1).ToArray();
         _values = new double[_order.Length];
-
-        var (rowPointers, columnIndices, order) = Workloads.Csr(stored, dim);
-        var values = new double[stored.Length];
-        var complexValues = new Complex[stored.Length];
-        for (int p = 0; p < order.Length; p++)
-        {
-            values[p] = stored[order[p]].Real;
-            complexValues[p] = new Complex(stored[order[p]].Real, stored[order[p]].Imag);
-        }
-        _mathNetReal = Matrix<double>.Build.SparseFromCompressedSparseRowFormat(
-            (int)dim, (int)dim, stored.Length, rowPointers, columnIndices, values);
-        _mathNetComplex = Matrix<Complex>.Build.SparseFromCompressedSparseRowFormat(
-            (int)dim, (int)dim, stored.Length, rowPointers, (int[])columnIndices.Clone(), complexValues);
+        _mathNetReal = ReadArrays.MathNetReal(stored);
+        _mathNetComplex = ReadArrays.MathNetComplex(stored);
     }
 
     [GlobalCleanup]
