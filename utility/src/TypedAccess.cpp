@@ -85,6 +85,30 @@ bool tryRead(qxArray_tag* target, const IndexVector::Position& position, Part pa
     return true;
 }
 
+// Overwrites the stored element at position in place, the part or, for
+// Part::Both, the two values at pValue; false, with nothing written, when the
+// element is not stored, the part written has no buffer yet, or a binding or
+// range check fails. Never throws, allocates or waits.
+template <qxClassID C>
+bool tryOverwrite(qxArray_tag* pQXArray, const IndexVector::Position& position, Part part, const void* pValue) noexcept
+{
+    using T = ElementOf<C>;
+    T values[2];
+    std::memcpy(values, pValue, part == Part::Both ? 2 * sizeof(T) : sizeof(T));
+    const SparseLookup<T> lookup(pQXArray, position.column, part != Part::Real, std::nothrow);
+    if (!lookup.bound() || !positionWithin(position, lookup.numRows(), lookup.numColumns())) [[unlikely]]
+        return false;
+    const auto element = lookup.tryElement(position.row, position.column);
+    if (!element || !element->stored || (part != Part::Real && !lookup.hasImaginary()))
+        return false;
+    // The addresses are in the array's own buffers: only the binding is read-only.
+    if (part != Part::Imaginary)
+        *const_cast<T*>(element->real) = values[0];
+    if (part != Part::Real)
+        *const_cast<T*>(element->imag) = part == Part::Both ? values[1] : values[0];
+    return true;
+}
+
 // Throws the error of the first binding, range or column check that fails.
 template <qxClassID C>
 void requireReadable(qxArray_tag* target, const IndexVector::Position& position, Part part)

@@ -5,11 +5,9 @@
 #include <string>
 
 #include <hvsparse/HVSparseMatrix.h>
-#include <hvsparse/SparseLookup.h>
 
 #include "ClassTraits.h"
 #include "IndexVector.h"
-#include "ElementPart.h"
 #include "UtilityError.h"
 
 namespace hv {
@@ -22,30 +20,6 @@ inline std::string elementName(const IndexVector::Position& position)
 }
 
 } // namespace detail
-
-// Overwrites the stored element at position in place, the part or, for
-// Part::Both, the two values at pValue; false, with nothing written, when the
-// element is not stored, the part written has no buffer yet, or a binding or
-// range check fails. Never throws, allocates or waits.
-template <qxClassID C>
-bool tryOverwrite(qxArray_tag* pQXArray, const IndexVector::Position& position, Part part, const void* pValue) noexcept
-{
-    using T = ElementOf<C>;
-    T values[2];
-    std::memcpy(values, pValue, part == Part::Both ? 2 * sizeof(T) : sizeof(T));
-    const SparseLookup<T> lookup(pQXArray, position.column, part != Part::Real, std::nothrow);
-    if (!lookup.bound() || !positionWithin(position, lookup.numRows(), lookup.numColumns())) [[unlikely]]
-        return false;
-    const auto element = lookup.tryElement(position.row, position.column);
-    if (!element || !element->stored || (part != Part::Real && !lookup.hasImaginary()))
-        return false;
-    // The addresses are in the array's own buffers: only the binding is read-only.
-    if (part != Part::Imaginary)
-        *const_cast<T*>(element->real) = values[0];
-    if (part != Part::Real)
-        *const_cast<T*>(element->imag) = part == Part::Both ? values[1] : values[0];
-    return true;
-}
 
 // Writes the value of class C at pValue as the real (or imaginary) part of
 // the element at position. The value is copied before the view binds, so
@@ -60,11 +34,6 @@ void SetArrayElement(qxArray_tag* pQXArray, const IndexVector::Position& positio
     T value;
     std::memcpy(&value, pValue, sizeof(T));
 
-    // A stored element is overwritten in place; an insertion, an imaginary
-    // part the array has no buffer for, or a check that fails binds the view
-    // that grows, whose checks throw.
-    if (tryOverwrite<C>(pQXArray, position, realComponent ? Part::Real : Part::Imaginary, &value))
-        return;
     WriteFailure failure = WriteFailure::None;
     std::uint32_t limit = 0;
     {
