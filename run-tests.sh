@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test stage (ci/stages/*.sh) in order, on past a failing one; each
 # installs what it needs, builds and runs its suites. Their output comes in
-# full, then one line per stage and the total; exits non-zero if a stage failed.
+# full, then one line per stage, the names of the tests that failed, and the
+# total; exits non-zero if a stage failed.
 #
 # A stage's last line is "summary: <N> passed, <M> failed" (ci/stage-summary.sh);
 # a stage that fails without one counts as one failure.
@@ -40,5 +41,14 @@ done
 
 echo "=== summary"
 printf '%s\n' "${rows[@]}"
+# The names of what failed, under the rows, so that the tail of the output
+# tells them: CTest's closing list and the .NET runner's "Failed" lines.
+for stage in ci/stages/*.sh; do
+  name=$(basename "$stage" .sh)
+  names=$(awk '/^The following tests FAILED:/ { block = 1; next }
+               block && !/^[[:space:]]+[0-9]+ - / { block = 0 }
+               block || /^ *Failed [[:alnum:]_.]/' "$logs/$name" | head -n 40)
+  [[ -n $names ]] && printf 'failed in %s:\n%s\n' "$name" "$names"
+done
 echo "total: $total_passed passed, $total_failed failed"
 exit "$any_failed"
