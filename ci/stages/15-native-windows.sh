@@ -57,10 +57,12 @@ wineboot --init >/dev/null 2>&1 || echo "wineboot --init: status $?"
 for arch in x64 x86; do
   echo "--- win-$arch: native suites under wine"
   log=$(mktemp)
-  # A test that fails is run once more (its first output stays in the log): under load wine itself now
-  # and then dies as a test exits, after the test has reported; a fault of ours fails twice.
+  # A test that fails is run up to twice more (each failed run's output stays in the log). Under load
+  # wine itself fails about one run in a thousand: it cannot start the program ("ShellExecuteEx
+  # failed"), or it dies as the program exits, after the test has passed; such failures come in
+  # bursts, so that one rerun is not always enough. A fault of ours fails all three runs.
   ctest --test-dir "build/win-$arch-tests" -j "$(nproc)" --output-on-failure --timeout 300 \
-    --repeat until-pass:2 2>&1 | tee "$log" || true
+    --repeat until-pass:3 2>&1 | tee "$log" || true
   # "100% tests passed, 0 tests failed out of 1386"
   read -r bad total < <(sed -nE 's/.* tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log")
   rm -f "$log"
