@@ -8,6 +8,7 @@
 
 #include "BatchLocate.h"
 #include "BatchSort.h"
+#include "FetchAhead.h"
 #include "HVSparseMatrixImpl.h"
 #include "StorageBuffers.h"
 
@@ -149,7 +150,7 @@ private:
         void prefetch(const void* values, std::uint32_t source) const noexcept
         {
             if (values != nullptr)
-                __builtin_prefetch(static_cast<const unsigned char*>(values) + size() * source);
+                fetchAhead(static_cast<const unsigned char*>(values) + size() * source);
         }
 
         unsigned char* at(void* buffer, std::size_t offset) const noexcept

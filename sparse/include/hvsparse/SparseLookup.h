@@ -8,6 +8,7 @@
 #include <qclqcrrt79/qxArray.h>
 
 #include "ColumnBinding.h"
+#include "FetchAhead.h"
 
 namespace hv {
 
@@ -47,8 +48,8 @@ public:
     {
         // In integers: j is not checked yet, and a pointer past the buffer
         // may not even be formed; fetching ahead never faults.
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(m_columnBegin) +
-                                                         std::uintptr_t{j} * sizeof *m_columnBegin));
+        fetchAhead(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(m_columnBegin) +
+                                                 std::uintptr_t{j} * sizeof *m_columnBegin));
         m_numRows = qxGetM_proxy(qx);
         m_numColumns = qxGetN_proxy(qx);
         m_rows = qxGetIr_730_proxy(qx);
@@ -78,15 +79,15 @@ public:
     // some lookups later, the column's rows and values, so that the memory
     // reads of many lookups overlap. Column j must lie within the array, and
     // the column starts must have been checked.
-    void fetchColumnStartAhead(std::uint32_t j) const noexcept { __builtin_prefetch(m_columnBegin + j); }
+    void fetchColumnStartAhead(std::uint32_t j) const noexcept { fetchAhead(m_columnBegin + j); }
 
     void fetchColumnAhead(std::uint32_t j) const noexcept
     {
         const std::uint32_t start = m_columnBegin[j];
-        __builtin_prefetch(m_rows + start);
-        __builtin_prefetch(m_real + start);
+        fetchAhead(m_rows + start);
+        fetchAhead(m_real + start);
         if (m_imag != nullptr)
-            __builtin_prefetch(m_imag + start);
+            fetchAhead(m_imag + start);
     }
 
     // The element (i, j) of a bound lookup, empty when its column is out of
@@ -95,9 +96,9 @@ public:
     [[gnu::always_inline]] std::optional<Stored> tryElement(std::uint32_t i, std::uint32_t j) const noexcept
     {
         const auto range = trySearchColumn(m_columnBegin, m_rows, m_numNonZeros, i, j, [this](std::uint32_t start) {
-            __builtin_prefetch(m_real + start);
+            fetchAhead(m_real + start);
             if (m_imag != nullptr)
-                __builtin_prefetch(m_imag + start);
+                fetchAhead(m_imag + start);
         });
         if (!range) [[unlikely]]
             return std::nullopt;
