@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include <qclqcrrt79/qxArray.h>
 
@@ -95,33 +96,45 @@ public:
     // searched, so that the two memory reads overlap.
     [[gnu::always_inline]] std::optional<Stored> tryElement(std::uint32_t i, std::uint32_t j) const noexcept
     {
-        const auto range = trySearchColumn(m_columnBegin, m_rows, m_numNonZeros, i, j, [this](std::uint32_t start) {
-            fetchAhead(m_real + start);
-            if (m_imag != nullptr)
-                fetchAhead(m_imag + start);
-        });
+        const auto range = search(i, j);
         if (!range) [[unlikely]]
             return std::nullopt;
-        const auto [lower, upper] = *range;
-        // Chosen without a branch: whether the element is stored depends on
-        // a row just read from memory, and a mispredicted branch on it would
-        // discard the work started meanwhile.
-        const bool stored = lower != upper;
-        const T* imag = m_imag != nullptr ? m_imag + lower : &kZero;
-        return Stored{select(stored, m_real + lower, &kZero), select(stored, imag, &kZero), stored};
+        return at(*range);
     }
 
     // tryElement, throwing MalformedArray for a column out of order.
     [[gnu::always_inline]] Stored element(std::uint32_t i, std::uint32_t j) const
     {
-        if (const auto found = tryElement(i, j)) [[likely]]
-            return *found;
-        findInColumn(m_columnBegin, m_rows, m_numNonZeros, i, j);
-        return {&kZero, &kZero, false}; // not reached: findInColumn throws for the same column
+        const auto range = search(i, j);
+        if (!range) [[unlikely]]
+            detail::throwMalformedColumn(j, m_columnBegin[j], m_columnBegin[j + 1], m_numNonZeros);
+        return at(*range);
     }
 
 private:
     static constexpr T kZero{};
+
+    [[gnu::always_inline]] std::optional<std::pair<std::uint32_t, std::uint32_t>> search(std::uint32_t i,
+                                                                                         std::uint32_t j) const noexcept
+    {
+        return trySearchColumn(m_columnBegin, m_rows, m_numNonZeros, i, j, [this](std::uint32_t start) {
+            fetchAhead(m_real + start);
+            if (m_imag != nullptr)
+                fetchAhead(m_imag + start);
+        });
+    }
+
+    // The values at the (lower, upper) of a search, built without a branch
+    // on whether the element is stored: that depends on a row just read from
+    // memory, and a mispredicted branch on it would discard the work started
+    // meanwhile.
+    [[gnu::always_inline]] Stored at(std::pair<std::uint32_t, std::uint32_t> range) const noexcept
+    {
+        const auto [lower, upper] = range;
+        const bool stored = lower != upper;
+        const T* imag = m_imag != nullptr ? m_imag + lower : &kZero;
+        return Stored{select(stored, m_real + lower, &kZero), select(stored, imag, &kZero), stored};
+    }
 
     static const T* select(bool condition, const T* ifTrue, const T* ifFalse) noexcept
     {
