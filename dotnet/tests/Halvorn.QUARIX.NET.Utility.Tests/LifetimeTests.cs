@@ -81,6 +81,20 @@ public sealed class LifetimeTests : RuntimeTest
     }
 
     [Fact]
+    public void Element_reads_over_arrays_nothing_else_references_are_exact_while_a_thread_collects()
+    {
+        int wrong = 0;
+        WhileCollecting(() =>
+        {
+            for (int n = 0; n < 40; n++)
+                if (!BandCallIsExact(OverUnreferencedArray(), "GetValue"))
+                    wrong++;
+        });
+        CollectUnreferencedArrays();
+        Assert.Equal(0, wrong);
+    }
+
+    [Fact]
     public void Writes_from_value_arrays_nothing_else_references_are_exact_while_a_thread_collects()
     {
         QxArray target = Own(QxArray.CreateSparse(QxClass.Double, 50, 50, 0));
@@ -119,8 +133,37 @@ public sealed class LifetimeTests : RuntimeTest
         Assert.Equal(0, wrong);
     }
 
-    [Fact]
-    public void Disposing_on_another_thread_during_calls_gives_exact_results_or_object_disposed()
+    /// <summary>One call over the diagonal band, whether its result was exact. The single-element calls run
+    /// in bursts, so that the array is disposed in the middle of many.</summary>
+    private static bool BandCallIsExact(HVSparseMatrixUtil util, string call)
+    {
+        switch (call)
+        {
+            case "ToArray":
+                var dense = (double[,])util.ToArray(true)!;
+                double sum = 0;
+                foreach (double v in dense)
+                    sum += v;
+                return sum == DiagonalBandSum;
+            case "GetValue":
+                bool exact = true;
+                foreach (SparseEntry<double> e in DiagonalBand)
+                    exact &= util.GetValue<double>((int)e.Row + 1, (int)e.Column + 1) == e.Real;
+                return exact;
+            case "SetValue":
+                foreach (SparseEntry<double> e in DiagonalBand)
+                    util.SetValue((int)e.Row + 1, (int)e.Column + 1, e.Real);
+                return true;
+            default:
+                throw new ArgumentOutOfRangeException(nameof(call), call, null);
+        }
+    }
+
+    [Theory]
+    [InlineData("ToArray")]
+    [InlineData("GetValue")]
+    [InlineData("SetValue")]
+    public void Disposing_on_another_thread_during_calls_gives_exact_results_or_object_disposed(string call)
     {
         for (int round = 0; round < 20; round++)
         {
@@ -133,11 +176,7 @@ public sealed class LifetimeTests : RuntimeTest
                 {
                     try
                     {
-                        var dense = (double[,])util.ToArray(true)!;
-                        double sum = 0;
-                        foreach (double v in dense)
-                            sum += v;
-                        if (sum != DiagonalBandSum)
+                        if (!BandCallIsExact(util, call))
                             wrong++;
                     }
                     catch (ObjectDisposedException)
