@@ -94,14 +94,17 @@ def w1_typed(run: Run, verdict, limits):
             "rest binds and the column's values while its rows are searched, searches without branches on the "
             "rows, and crosses from .NET without a GC transition (through a try entry that never throws, allocates or "
             "waits; the entry with the transition runs only to say why a call is refused). What is left is "
-            f"{instructions}. Each read is three dependent cache misses on this array, for every subject; the bare "
-            "search and Math.NET's short managed loop leave room for the core to start the next read's misses "
-            "before the last ones return, while a call that runs eight exported getters and the checks does not, "
-            "so its misses are paid one read after another (an inference: this virtual machine exposes no "
-            "hardware counters; the instruction counts are measured). On a small array that stays in cache the "
-            "two are close. Reading through the runtime's API on every call, as the contract asks, sets this floor; "
-            f"the batch form below overlaps the reads and runs at {cell(d('W1Read/HVGetElementsSpan'))} ns per "
-            "element.")
+            f"{instructions}. Each read is three dependent cache misses on this array, for every subject. The fetches "
+            "ahead overlap the row slice with the value, but the column start is known only once the call has bound "
+            "the array, so each read still waits for two misses one after the other, with the fixed work of the call "
+            "before them: the eight exported getters, the checks, the crossing from .NET and the `QxArray`'s lease "
+            "(two interlocked operations on its safe handle's reference count, which keep a `Dispose` on another "
+            "thread from destroying the array during the call). The bare search and Math.NET's short managed loop "
+            "leave the core room to start the next read's misses before the last ones return; a longer call leaves "
+            "less (an inference: this virtual machine exposes no hardware counters; the instruction counts are "
+            "measured). Reading through the runtime's API on every call, as the contract asks, sets this floor; the "
+            f"batch form below overlaps the reads of many positions and runs at {cell(d('W1Read/HVGetElementsSpan'))} "
+            "ns per element.")
 
 
 def w1_batch(run: Run, verdict, limits):
@@ -123,8 +126,11 @@ def w4(run: Run, verdict, limits):
             f"{fmt(run.allocated('W4Overwrite/HVSetValue') or 0)} bytes) finds a stored element through the same "
             "read-only binding as `GetValue` and writes it in place, through a try entry without the GC "
             "transition; only an insertion goes on to the entry that binds the view that grows. It costs what the "
-            "typed read costs plus a store to a line that is not in cache, and for the same reason as the read it "
-            f"stays behind Math.NET's managed search ({cell(d('W4Overwrite/MathNetAtSet'))} ns) on this array.")
+            "typed read costs plus the store; and the release of the `QxArray`'s lease, an interlocked operation, "
+            "most likely waits for that store to reach its line, where Math.NET's loop goes on to the next write "
+            f"({cell(d('W4Overwrite/MathNetAtSet'))} ns). In a console probe outside this run (one process, the "
+            "fastest of ten interleaved rounds), the same writes through the raw-handle constructor, which takes no "
+            "lease, ran 10 to 40 ns faster per write, and reads 1 to 10 ns faster.")
 
 
 def w2(run: Run, verdict, limits):
