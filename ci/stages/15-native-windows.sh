@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Windows natives: the x64 and x86 trees cross-built with MinGW-w64, their native
-# suites run under wine, and the release DLLs (tests off) built into build/win-x64/lib
-# and build/win-x86/lib for the package.
+# suites run under wine, and the package's release DLLs built into build/win-x64/lib
+# and build/win-x86/lib (packaging/scripts/build-natives.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash ci/install-dependencies.sh cross-windows
@@ -26,10 +26,8 @@ for arch in x64 x86; do
   echo "--- win-$arch: tests (build/win-$arch-tests)"
   ci/native-build.sh "build/win-$arch-tests" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${toolchain[$arch]}.cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/ci/wine-run.sh"
-  echo "--- win-$arch: release DLLs (build/win-$arch/lib)"
-  ci/native-build.sh "build/win-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${toolchain[$arch]}.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DHV_BUILD_TESTS=OFF -DHV_BUILD_RELIABILITY=OFF
 done
+packaging/scripts/build-natives.sh win-x64 win-x86
 
 echo "--- the release DLLs need no MinGW runtime DLL"
 for arch in x64 x86; do

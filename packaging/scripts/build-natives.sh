@@ -3,26 +3,41 @@
 # linked in (HV_STATIC_CXX_RUNTIME) and without tests, benchmarks or fault sweeps:
 #   build/release  linux-x64     build/win-x64  win-x64
 #   build/arm64    linux-arm64   build/win-x86  win-x86
-# The Linux trees are brought up to date every time. A Windows tree is built only when its
-# libraries are missing: ci/stages/15-native-windows.sh builds and tests it in a full run.
+#
+#   packaging/scripts/build-natives.sh [RID...]
+#
+# The trees named are brought up to date. Without names, the Linux trees are, and a Windows tree
+# only when its libraries are missing: ci/stages/15-native-windows.sh builds and tests it in a full
+# run, through this script.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 release=(-DCMAKE_BUILD_TYPE=Release -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCHMARKS=OFF
          -DHV_BUILD_RELIABILITY=OFF -DHV_STATIC_CXX_RUNTIME=ON)
+declare -A tree=([linux-x64]=build/release [linux-arm64]=build/arm64 [win-x64]=build/win-x64 [win-x86]=build/win-x86)
+declare -A toolchain=([linux-arm64]=aarch64-linux-gnu [win-x64]=x86_64-w64-mingw32 [win-x86]=i686-w64-mingw32)
 
-echo "--- linux-x64 (build/release)"
-ci/native-build.sh build/release "${release[@]}"
-echo "--- linux-arm64 (build/arm64)"
-ci/native-build.sh build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake "${release[@]}"
+build() {
+  local rid=$1 options=("${release[@]}")
+  [[ -n ${toolchain[$rid]:-} ]] && options+=(-DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/${toolchain[$rid]}.cmake")
+  echo "--- $rid (${tree[$rid]})"
+  ci/native-build.sh "${tree[$rid]}" "${options[@]}"
+}
 
-for tree in win-x64:x86_64-w64-mingw32 win-x86:i686-w64-mingw32; do
-  rid=${tree%%:*}
-  toolchain=cmake/toolchains/${tree#*:}.cmake
-  if [[ -f build/$rid/lib/HVSparseMatrixUtil.dll && -f build/$rid/lib/qclqcrrt79.dll ]]; then
-    echo "--- $rid (build/$rid): built already"
-    continue
+if (( $# > 0 )); then
+  for rid in "$@"; do
+    [[ -n ${tree[$rid]:-} ]] || { echo "build-natives.sh: no release tree for $rid" >&2; exit 2; }
+    build "$rid"
+  done
+  exit 0
+fi
+
+build linux-x64
+build linux-arm64
+for rid in win-x64 win-x86; do
+  if [[ -f ${tree[$rid]}/lib/HVSparseMatrixUtil.dll && -f ${tree[$rid]}/lib/qclqcrrt79.dll ]]; then
+    echo "--- $rid (${tree[$rid]}): built already"
+  else
+    build "$rid"
   fi
-  echo "--- $rid (build/$rid)"
-  ci/native-build.sh "build/$rid" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${release[@]}"
 done
