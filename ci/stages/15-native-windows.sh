@@ -52,17 +52,30 @@ wineserver -p || echo "wineserver -p: status $? (a server may be running already
 # Its status is not the tests': a prefix wineboot could not finish shows in them.
 wineboot --init >/dev/null 2>&1 || echo "wineboot --init: status $?"
 
+# ctest_counts LOG: "<failed> <total>" from CTest's closing line ("100% tests passed, 0 tests failed
+# out of 1386"), nothing when it has none.
+ctest_counts() {
+  sed -nE 's/.* tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$1"
+}
+
+# Under load wine itself fails about one test run in a thousand: it cannot start the program
+# ("ShellExecuteEx failed"), or its own process dies as the program exits, after the test has passed.
+# Such failures come in bursts while the suites run in parallel, so a test that fails runs once more
+# at once, and what still fails runs again alone, twice at most, once the parallel run is over. Each
+# failed run's output stays in the log; a fault of ours fails every run.
 for arch in x64 x86; do
   echo "--- win-$arch: native suites under wine"
+  tree=build/win-$arch-tests
   log=$(mktemp)
-  # A test that fails is run up to twice more (each failed run's output stays in the log). Under load
-  # wine itself fails about one run in a thousand: it cannot start the program ("ShellExecuteEx
-  # failed"), or it dies as the program exits, after the test has passed; such failures come in
-  # bursts, so that one rerun is not always enough. A fault of ours fails all three runs.
-  ctest --test-dir "build/win-$arch-tests" -j "$(nproc)" --output-on-failure --timeout 300 \
-    --repeat until-pass:3 2>&1 | tee "$log" || true
-  # "100% tests passed, 0 tests failed out of 1386"
-  read -r bad total < <(sed -nE 's/.* tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log")
+  ctest --test-dir "$tree" -j "$(nproc)" --output-on-failure --timeout 300 --repeat until-pass:2 2>&1 |
+    tee "$log" || true
+  read -r bad total < <(ctest_counts "$log")
+  for rerun in 1 2; do
+    (( ${bad:-0} > 0 )) || break
+    echo "--- win-$arch: the $bad failed test(s) again, alone (rerun $rerun of 2)"
+    ctest --test-dir "$tree" --rerun-failed --output-on-failure --timeout 300 2>&1 | tee "$log" || true
+    read -r bad _ < <(ctest_counts "$log")
+  done
   rm -f "$log"
   if [[ -z "${total:-}" ]]; then
     echo "win-$arch: CTest ran no test" >&2
