@@ -16,7 +16,7 @@ namespace hv {
 // Binds only what a lookup reads: the dimensions, the column starts, the row
 // indices, the capacity, the real buffer and, when asked for, the imaginary
 // one. The binding checks are those of every view (bindColumns), and each
-// lookup checks its column (findInColumn). Nothing is written, so there is
+// lookup checks its column (trySearchColumn). Nothing is written, so there is
 // nothing to publish; rows and columns are 0-based and not tested against the
 // dimensions. T must have the array's element size.
 template <class T>
