@@ -43,42 +43,30 @@ TEST_F(BatchAbi, ErrorDetailNamesTheArgumentThePositionAndTheIndexAtFault)
     const std::int32_t single[] = {2, 9};
     const double values[] = {5, 6, 7};
     qxArray_tag* result = nullptr;
-    struct Expected {
-        hvsmu_status status;
-        std::int32_t parameter;
-        std::int32_t position;
-        std::int64_t index;
-        bool operator==(const Expected&) const = default;
-    };
-    const auto detailOf = [](hvsmu_status status) {
-        hvsmu_error_detail detail{99, 99, 99};
-        hvsmu_last_error_detail(&detail);
-        return Expected{status, detail.parameter, detail.position, detail.index};
-    };
-    const std::pair<Expected, Expected> cases[] = {
-        {detailOf(hvsmu_set_elements(nullptr, rows, 3, columns, 3, qxDOUBLE_CLASS, values, 3)),
+    const std::pair<StatusDetail, StatusDetail> cases[] = {
+        {statusDetailOf(hvsmu_set_elements(nullptr, rows, 3, columns, 3, qxDOUBLE_CLASS, values, 3)),
          {HVSMU_INVALID_TARGET, HVSMU_PARAMETER_NONE, -1, 0}},
-        {detailOf(hvsmu_get_element(array, single, 2, 1, &result)),
+        {statusDetailOf(hvsmu_get_element(array, single, 2, 1, &result)),
          {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_INDICES, -1, 9}},
-        {detailOf(hvsmu_get_element(array, single, 1, 1, &result)),
+        {statusDetailOf(hvsmu_get_element(array, single, 1, 1, &result)),
          {HVSMU_SHORT_INDEX_VECTOR, HVSMU_PARAMETER_INDICES, -1, 0}},
-        {detailOf(hvsmu_set_element(array, single, 2, 1, nullptr)),
+        {statusDetailOf(hvsmu_set_element(array, single, 2, 1, nullptr)),
          {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUE, -1, 0}},
-        {detailOf(hvsmu_set_elements(array, rows, 3, columns, 3, qxDOUBLE_CLASS, values, 3)),
+        {statusDetailOf(hvsmu_set_elements(array, rows, 3, columns, 3, qxDOUBLE_CLASS, values, 3)),
          {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROWS, 1, 4}},
-        {detailOf(hvsmu_set_elements(array, inside, 3, columns, 3, qxDOUBLE_CLASS, values, 3)),
+        {statusDetailOf(hvsmu_set_elements(array, inside, 3, columns, 3, qxDOUBLE_CLASS, values, 3)),
          {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_COLUMNS, 2, -7}},
-        {detailOf(hvsmu_set_elements(array, rows, 3, columns, 2, qxDOUBLE_CLASS, values, 3)),
+        {statusDetailOf(hvsmu_set_elements(array, rows, 3, columns, 2, qxDOUBLE_CLASS, values, 3)),
          {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_COLUMNS, -1, 0}},
-        {detailOf(hvsmu_set_elements(array, rows, 3, columns, 3, qxINT64_CLASS, values, 3)),
+        {statusDetailOf(hvsmu_set_elements(array, rows, 3, columns, 3, qxINT64_CLASS, values, 3)),
          {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUES, -1, qxINT64_CLASS}},
-        {detailOf(hvsmu_set_complex_elements(array, rows, 3, columns, 3, qxDOUBLE_CLASS, values, 3, values, 2)),
+        {statusDetailOf(hvsmu_set_complex_elements(array, rows, 3, columns, 3, qxDOUBLE_CLASS, values, 3, values, 2)),
          {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_IMAGINARY_VALUES, -1, 0}},
-        {detailOf(hvsmu_set_complex_elements(array, rows, 3, columns, 3, qxDOUBLE_CLASS, nullptr, -1, values, 3)),
+        {statusDetailOf(hvsmu_set_complex_elements(array, rows, 3, columns, 3, qxDOUBLE_CLASS, nullptr, -1, values, 3)),
          {HVSMU_NULL_VECTOR, HVSMU_PARAMETER_REAL_VALUES, -1, 0}},
-        {detailOf(hvsmu_set_complex_elements(logical, rows, 3, columns, 3, qxLOGICAL_CLASS, values, 3, values, 3)),
+        {statusDetailOf(hvsmu_set_complex_elements(logical, rows, 3, columns, 3, qxLOGICAL_CLASS, values, 3, values, 3)),
          {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_IMAGINARY_VALUES, -1, 0}},
-        {detailOf(hvsmu_diagnostic_raise(0)), {HVSMU_OUT_OF_MEMORY, HVSMU_PARAMETER_NONE, -1, 0}},
+        {statusDetailOf(hvsmu_diagnostic_raise(0)), {HVSMU_OUT_OF_MEMORY, HVSMU_PARAMETER_NONE, -1, 0}},
     };
     for (std::size_t n = 0; n < std::size(cases); ++n)
         EXPECT_EQ(cases[n].first, cases[n].second) << "case " << n;

@@ -19,20 +19,6 @@ using Elements = std::vector<hvtesting::Element<double>>;
 
 class TypedAbi : public hvtesting::RuntimeTest {};
 
-struct Detail {
-    hvsmu_status status;
-    std::int32_t parameter;
-    std::int64_t index;
-    bool operator==(const Detail&) const = default;
-};
-
-Detail detailOf(hvsmu_status status)
-{
-    hvsmu_error_detail detail{99, 99, 99};
-    hvsmu_last_error_detail(&detail);
-    return {status, status == HVSMU_OK ? HVSMU_PARAMETER_NONE : detail.parameter, status == HVSMU_OK ? 0 : detail.index};
-}
-
 TEST_F(TypedAbi, ValuesCrossInTheCallersMemoryWithTheStoredFlag)
 {
     Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, true, {{2, 1, 3, 4}, {0, 0, 0, 0}}));
@@ -86,35 +72,35 @@ TEST_F(TypedAbi, EveryTypedRefusalNamesItsArgumentAndLeavesTheArrayAsItWas)
     const std::int32_t columns[] = {1, 1};
     double value[2] = {1, 2};
     std::int32_t produced = 0;
-    const std::pair<Detail, Detail> cases[] = {
-        {detailOf(hvsmu_get_value(nullptr, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
-         {HVSMU_INVALID_TARGET, HVSMU_PARAMETER_NONE, 0}},
-        {detailOf(hvsmu_get_value(unsupported, 1, 1, qxUINT16_CLASS, HVSMU_PART_REAL, value, nullptr)),
-         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, qxUINT16_CLASS}},
-        {detailOf(hvsmu_set_value(array, 1, 1, qxINT64_CLASS, HVSMU_PART_REAL, value)),
-         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, qxDOUBLE_CLASS}},
-        {detailOf(hvsmu_set_value(array, 1, 1, -1, HVSMU_PART_REAL, value)),
-         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, qxDOUBLE_CLASS}},
-        {detailOf(hvsmu_set_value(array, 1, 1, qxDOUBLE_CLASS, 7, value)),
-         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, 0}},
-        {detailOf(hvsmu_get_value(logical, 1, 1, qxLOGICAL_CLASS, HVSMU_PART_BOTH, value, nullptr)),
-         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, 0}},
-        {detailOf(hvsmu_get_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, nullptr, nullptr)),
-         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUE, 0}},
-        {detailOf(hvsmu_set_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_BOTH, nullptr)),
-         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUE, 0}},
-        {detailOf(hvsmu_set_value(array, 0, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value)),
-         {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW, 0}},
-        {detailOf(hvsmu_get_value(array, 3, 3, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
-         {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_COLUMN, 3}},
-        {detailOf(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, value, 1)),
-         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, 0}},
-        {detailOf(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, nullptr, 2)),
-         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, 0}},
-        {detailOf(hvsmu_set_values(unsupported, rows, 2, columns, 2, qxUINT16_CLASS, value, 2, nullptr, -1)),
-         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, qxUINT16_CLASS}},
-        {detailOf(hvsmu_to_typed_array(array, qxSINGLE_CLASS, 1, nullptr, nullptr, &produced)),
-         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, qxDOUBLE_CLASS}},
+    const std::pair<StatusDetail, StatusDetail> cases[] = {
+        {statusDetailOf(hvsmu_get_value(nullptr, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
+         {HVSMU_INVALID_TARGET, HVSMU_PARAMETER_NONE, -1, 0}},
+        {statusDetailOf(hvsmu_get_value(unsupported, 1, 1, qxUINT16_CLASS, HVSMU_PART_REAL, value, nullptr)),
+         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, -1, qxUINT16_CLASS}},
+        {statusDetailOf(hvsmu_set_value(array, 1, 1, qxINT64_CLASS, HVSMU_PART_REAL, value)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, -1, qxDOUBLE_CLASS}},
+        {statusDetailOf(hvsmu_set_value(array, 1, 1, -1, HVSMU_PART_REAL, value)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, -1, qxDOUBLE_CLASS}},
+        {statusDetailOf(hvsmu_set_value(array, 1, 1, qxDOUBLE_CLASS, 7, value)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, -1, 0}},
+        {statusDetailOf(hvsmu_get_value(logical, 1, 1, qxLOGICAL_CLASS, HVSMU_PART_BOTH, value, nullptr)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, -1, 0}},
+        {statusDetailOf(hvsmu_get_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, nullptr, nullptr)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUE, -1, 0}},
+        {statusDetailOf(hvsmu_set_value(array, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_BOTH, nullptr)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUE, -1, 0}},
+        {statusDetailOf(hvsmu_set_value(array, 0, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value)),
+         {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW, -1, 0}},
+        {statusDetailOf(hvsmu_get_value(array, 3, 3, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
+         {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_COLUMN, -1, 3}},
+        {statusDetailOf(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, value, 1)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, -1, 0}},
+        {statusDetailOf(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, nullptr, 2)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, -1, 0}},
+        {statusDetailOf(hvsmu_set_values(unsupported, rows, 2, columns, 2, qxUINT16_CLASS, value, 2, nullptr, -1)),
+         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, -1, qxUINT16_CLASS}},
+        {statusDetailOf(hvsmu_to_typed_array(array, qxSINGLE_CLASS, 1, nullptr, nullptr, &produced)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, -1, qxDOUBLE_CLASS}},
     };
     for (std::size_t n = 0; n < std::size(cases); ++n)
         EXPECT_EQ(cases[n].first, cases[n].second) << "case " << n << ": " << hvsmu_last_error_message();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <hvsparseutil/ClassTraits.h>
 #include <hvsparseutil/ConvertToNative.h>
+#include <hvsparseutil/HVSparseMatrixUtilAbi.h>
 #include <hvsparseutil/IndexVector.h>
 #include <hvtesting/RuntimeTrace.h>
 #include <hvtesting/SparseArrayBuilder.h>
@@ -24,6 +25,22 @@ struct Indices {
 };
 
 inline Indices at(std::int32_t row, std::int32_t column) { return Indices({row, column}); }
+
+// A C entry's status with the error detail it left, for tables of refusals.
+struct StatusDetail {
+    hvsmu_status status;
+    std::int32_t parameter;
+    std::int32_t position;
+    std::int64_t index;
+    bool operator==(const StatusDetail&) const = default;
+};
+
+inline StatusDetail statusDetailOf(hvsmu_status status)
+{
+    hvsmu_error_detail detail{99, 99, 99};
+    hvsmu_last_error_detail(&detail);
+    return {status, detail.parameter, detail.position, detail.index};
+}
 
 // The class code as a type, for typed tests over the six numeric classes.
 template <qxClassID C>
