@@ -12,7 +12,7 @@ namespace hv {
 
 void detail::throwNotTypedAs(qxClassID classId, qxClassID valueClass)
 {
-    if (!dispatchClass<ClassSet::NumericAndLogical>(classId, [](auto) { return true; }, false))
+    if (!isSupportedClass(classId))
         throw Error(Error::Kind::UnsupportedClass,
                     "The array is of " + className(classId) +
                         "; typed access reads and writes logical, double, single, uint8, int16, int32 and int64 "

@@ -67,6 +67,12 @@ inline bool isNumericClass(qxClassID classId)
     return dispatchNumericClass(classId, [](auto) { return true; }, false);
 }
 
+// Logical or one of the six numeric classes: the classes with an element type.
+[[gnu::always_inline]] inline bool isSupportedClass(qxClassID classId)
+{
+    return dispatchClass<ClassSet::NumericAndLogical>(classId, [](auto) { return true; }, false);
+}
+
 // The name of a class code in messages: "double", ..., "class 4".
 inline std::string className(qxClassID classId)
 {

@@ -33,8 +33,7 @@ namespace detail {
 // Check (2) and (3): the class is supported and valueClass is it.
 [[gnu::always_inline]] inline bool typedClassMatches(qxClassID classId, qxClassID valueClass) noexcept
 {
-    return classId == valueClass &&
-           dispatchClass<ClassSet::NumericAndLogical>(classId, [](auto) { return true; }, false);
+    return classId == valueClass && isSupportedClass(classId);
 }
 
 // Check (4): the part names a part that arrays of classId have.
