@@ -428,6 +428,12 @@ struct Malformed {
     Malformation malformation;
     std::int32_t column;
     std::string element, columns, rows;
+
+    // The message of a call that relies on the structure as far as reach.
+    const std::string& message(Reach reach) const
+    {
+        return reach == Reach::Element ? element : reach == Reach::Columns ? columns : rows;
+    }
 };
 
 std::string malformed(const std::string& what) { return "The sparse array is malformed: " + what + "."; }
@@ -477,8 +483,7 @@ std::vector<MalformedRow> malformedRows()
             if (isBatch(entry.kind))
                 op.batch = {{2, m.column, 0x4000000000000000ull, 0x3FF0000000000000ull},
                             {1, m.column, 0x4008000000000000ull, 0xBFF0000000000000ull}};
-            const std::string& message =
-                entry.reach == Reach::Element ? m.element : entry.reach == Reach::Columns ? m.columns : m.rows;
+            const std::string& message = m.message(entry.reach);
             table.push_back({std::string(malformationName(m.malformation)) + "_" + entryName(entry.kind, entry.real),
                              array, op, message});
         }
@@ -603,7 +608,7 @@ TEST_P(MalformedTargetTypedTable, RefusesOrWorksWithinTheBuffers)
     const ArraySnapshot before = ArraySnapshot::of(target);
 
     const hvsmu_status status = c.call(target, m.column);
-    const std::string& message = c.reach == Reach::Element ? m.element : c.reach == Reach::Columns ? m.columns : m.rows;
+    const std::string& message = m.message(c.reach);
     if (c.effect == TypedEffect::Tries) {
         // A malformed array is refused without an error; a working one reads, or overwrites a stored element.
         if (!message.empty()) {
