@@ -138,16 +138,16 @@ image = open(dll, "rb").read()
 # An embedded portable PDB: "MPDB", its size (4 bytes), then the PDB deflated.
 start = image.find(b"MPDB")
 if start < 0:
-    sys.exit(print(f"{dll}: no embedded PDB"))
+    sys.exit(f"{dll}: no embedded PDB")
 pdb = zlib.decompress(image[start + 8:], -15)
 content = url.replace("https://github.com/", "https://raw.githubusercontent.com/")
 expected = '{"documents":{"/_/*":"%s/%s/*"}}' % (content, commit)
 link = re.search(rb'\{"documents":\{[^}]*\}\}', pdb)
 if not link or link.group(0).decode() != expected:
-    sys.exit(print(f"{dll}: source link {link and link.group(0).decode()}, expected {expected}"))
+    sys.exit(f"{dll}: source link {link and link.group(0).decode()}, expected {expected}")
 for blob in (image, pdb):
     if root.encode() in blob:
-        sys.exit(print(f"{dll}: holds the build path {root}"))
+        sys.exit(f"{dll}: holds the build path {root}")
 print(f"{dll.split('/')[-1]}: embedded PDB, sources at {content}/{commit}")
 PY
   done
