@@ -18,19 +18,24 @@ stage_summary() {
   exit $(( failed > 0 ))
 }
 
+# ctest_counts LOG: "<failed> <total>" from the last closing line of a CTest
+# run in LOG ("100% tests passed, 0 tests failed out of 412"); nothing when
+# the run printed none.
+ctest_counts() {
+  sed -nE 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$1" | tail -n 1
+}
+
 # ctest_summary CTEST_ARGS...: runs ctest, its output in full, and closes the
-# stage with its counts ("100% tests passed, 0 tests failed out of 412").
+# stage with its counts.
 ctest_summary() {
-  local log status passed=0 failed=0
+  local log status passed=0 failed=0 total=0
   log=$(mktemp)
   set +e
   ctest "$@" 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   set -e
-  if [[ $(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1) =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    failed=${BASH_REMATCH[1]}
-    passed=$(( BASH_REMATCH[2] - failed ))
-  fi
+  read -r failed total < <(ctest_counts "$log") || true
+  passed=$(( ${total:-0} - ${failed:-0} ))
   rm -f "$log"
-  stage_summary "$passed" "$failed" "$status"
+  stage_summary "$passed" "${failed:-0}" "$status"
 }
