@@ -6,9 +6,8 @@
 #
 #   packaging/scripts/build-natives.sh [RID...]
 #
-# The trees named are brought up to date. Without names, the Linux trees are, and a Windows tree
-# only when its libraries are missing: ci/stages/15-native-windows.sh builds and tests it in a full
-# run, through this script.
+# Brings the trees named up to date, all four without names (an incremental build: a tree that
+# is current costs nothing). ci/stages/15-native-windows.sh builds the Windows ones through it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -24,20 +23,8 @@ build() {
   ci/native-build.sh "${tree[$rid]}" "${options[@]}"
 }
 
-if (( $# > 0 )); then
-  for rid in "$@"; do
-    [[ -n ${tree[$rid]:-} ]] || { echo "build-natives.sh: no release tree for $rid" >&2; exit 2; }
-    build "$rid"
-  done
-  exit 0
-fi
-
-build linux-x64
-build linux-arm64
-for rid in win-x64 win-x86; do
-  if [[ -f ${tree[$rid]}/lib/HVSparseMatrixUtil.dll && -f ${tree[$rid]}/lib/qclqcrrt79.dll ]]; then
-    echo "--- $rid (${tree[$rid]}): built already"
-  else
-    build "$rid"
-  fi
+(( $# > 0 )) || set -- linux-x64 linux-arm64 win-x64 win-x86
+for rid in "$@"; do
+  [[ -n ${tree[$rid]:-} ]] || { echo "build-natives.sh: no release tree for $rid" >&2; exit 2; }
+  build "$rid"
 done
