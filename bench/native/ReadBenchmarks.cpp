@@ -140,13 +140,16 @@ void eigenReadComplex(benchmark::State& state, const Sizes& sizes)
 void typedRead(benchmark::State& state, const Sizes& sizes)
 {
     const ReadInputs& in = readInputs(sizes);
+    bool refused = false;
     timeReads(state, in, [&](std::size_t k) {
         double value = 0;
         bool stored = false;
-        hv::tryGetValue(in.real.get(), hv::IndexVector::Position::of(in.pairs[2 * k], in.pairs[2 * k + 1]),
-                        qxDOUBLE_CLASS, hv::Part::Real, &value, stored);
+        refused |= !hv::tryGetValue(in.real.get(), hv::IndexVector::Position::of(in.pairs[2 * k], in.pairs[2 * k + 1]),
+                                    qxDOUBLE_CLASS, hv::Part::Real, &value, stored);
         return value;
     });
+    if (refused) // a refusal writes nothing: the figure would be the refusal's
+        state.SkipWithError("the typed read refused a position of the workload");
 }
 
 // The typed batch read: every position in one call, into the caller's vector.
