@@ -1,4 +1,5 @@
 """The findings behind each target, met or missed; every figure in them comes from this run."""
+from .document import bytes_cell
 from .figures import cell, fmt
 from .load import Run, elements, floor_growth, sizes_for
 from .profile import BINARY_SEARCH, ENGINE_VIEW, RUNTIME_GETTERS, RUNTIME_LIFECYCLE, UTILITY, Profile
@@ -66,7 +67,7 @@ def w1_dotnet(run: Run, verdict, limits):
     d = run.d
     return (f"**W1 read, .NET, element methods** ({verdict.get('w1-dotnet', '?')}). Math.NET's `At` is a managed "
             f"binary search with no allocation ({cell(d('W1Read/MathNetAtReal'))} ns). `Get(indices, true)` "
-            f"({cell(d('W1Read/HVGetReal'))} ns, {fmt(run.allocated('W1Read/HVGetReal') or 0)} bytes per read) "
+            f"({cell(d('W1Read/HVGetReal'))} ns, {bytes_cell(run, 'W1Read/HVGetReal')} bytes per read) "
             "runs the native read path above, creates a runtime array per read, and the caller adopts it as a "
             "`QxArray`, reads it and disposes it: three more calls into the runtime and a managed object, which "
             "is what its contract costs. The typed reads below are the form to use for single elements.")
@@ -82,11 +83,11 @@ def w1_typed(run: Run, verdict, limits):
                     f"{fmt(hv.layers.get(BINARY_SEARCH, 0))})" if hv and floor else "its instruction count")
     if verdict.get("w1-typed") == "met":
         return (f"**W1 read, .NET, typed** (met). `GetValue<double>` ({cell(d('W1Read/HVGetValueReal'))} ns, "
-                f"{fmt(run.allocated('W1Read/HVGetValueReal') or 0)} bytes per read) against Math.NET `At` "
+                f"{bytes_cell(run, 'W1Read/HVGetValueReal')} bytes per read) against Math.NET `At` "
                 f"({cell(d('W1Read/MathNetAtReal'))} ns): {instructions}.")
     return (f"**W1 read, .NET, typed** ({verdict.get('w1-typed', '?')}; target ≤ "
             f"{limits['w1-typed'].value:g} × Math.NET `At`). `GetValue<double>` ({cell(d('W1Read/HVGetValueReal'))} "
-            f"ns) allocates {fmt(run.allocated('W1Read/HVGetValueReal') or 0)} bytes per read and creates no runtime "
+            f"ns) allocates {bytes_cell(run, 'W1Read/HVGetValueReal')} bytes per read and creates no runtime "
             f"array; natively the same read takes {cell(n('W1Read/real/HV.getValue'))} ns against "
             f"{cell(n('W1Read/real/Floor.search'))} ns for the bare search. It binds only what a lookup reads (the "
             "sparse test, the class, the column starts, dimensions, row indices, values and capacity: eight "
@@ -111,7 +112,7 @@ def w1_batch(run: Run, verdict, limits):
     d = run.d
     return (f"**W1 read, .NET, batch** ({verdict.get('w1-batch', '?')}; target ≤ {limits['w1-batch'].value:g} × "
             f"Math.NET `At`). `GetElements<double>(rows, columns, span)` ({cell(d('W1Read/HVGetElementsSpan'))} ns "
-            "per element, nothing allocated) binds once and reads the positions in order through a pipeline that "
+            f"per element, {bytes_cell(run, 'W1Read/HVGetElementsSpan')} bytes allocated) binds once and reads the positions in order through a pipeline that "
             "fetches the column start of the position sixteen ahead and the rows and values of the one eight "
             "ahead, so that the misses of many reads overlap.")
 
@@ -123,14 +124,12 @@ def w4(run: Run, verdict, limits):
                 f"Math.NET `At(i, j, v)` ({cell(d('W4Overwrite/MathNetAtSet'))} ns).")
     return (f"**W4 overwrite, .NET** ({verdict.get('w4', '?')}; target ≤ {limits['w4'].value:g} × Math.NET "
             f"`At(i, j, v)`). `SetValue` ({cell(d('W4Overwrite/HVSetValue'))} ns per write, "
-            f"{fmt(run.allocated('W4Overwrite/HVSetValue') or 0)} bytes) finds a stored element through the same "
+            f"{bytes_cell(run, 'W4Overwrite/HVSetValue')} bytes) finds a stored element through the same "
             "read-only binding as `GetValue` and writes it in place, through a try entry without the GC "
             "transition; only an insertion goes on to the entry that binds the view that grows. It costs what the "
             "typed read costs plus the store; and the release of the `QxArray`'s lease, an interlocked operation, "
             "most likely waits for that store to reach its line, where Math.NET's loop goes on to the next write "
-            f"({cell(d('W4Overwrite/MathNetAtSet'))} ns). In a console probe outside this run (one process, the "
-            "fastest of ten interleaved rounds), the same writes through the raw-handle constructor, which takes no "
-            "lease, ran 10 to 40 ns faster per write, and reads 1 to 10 ns faster.")
+            f"({cell(d('W4Overwrite/MathNetAtSet'))} ns).")
 
 
 def w2(run: Run, verdict, limits):
