@@ -5,7 +5,7 @@
 # total; exits non-zero if a stage failed.
 #
 # A stage's last line is "summary: <N> passed, <M> failed" (ci/stage-summary.sh);
-# a stage that fails without one counts as one failure.
+# a stage without one counts as one failure, whatever its status.
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -31,7 +31,8 @@ for stage in ci/stages/*.sh; do
     failed=${BASH_REMATCH[2]}
     note=
   fi
-  if (( status != 0 && failed == 0 )); then failed=1; fi
+  # A stage that failed, or that ended without its summary line, counts one failure at least.
+  if (( (status != 0 || ${#note} > 0) && failed == 0 )); then failed=1; fi
   verdict=OK$note
   if (( failed > 0 )); then verdict=FAILED$note; any_failed=1; fi
   rows+=("$(printf '%-28s %7d passed %5d failed %6d s  %s' "$name" "$passed" "$failed" "$seconds" "$verdict")")
