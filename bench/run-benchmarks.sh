@@ -110,7 +110,9 @@ echo "=== .NET (BenchmarkDotNet)"
 grep -E '^\|' "$out/dotnet.log" || true
 
 echo "=== profile of the read path (callgrind, instructions per read at the smoke size)"
-for subject in HV.getElement HV.getValue HV.engineViewGet Floor.searchPlusAlloc Floor.search Eigen.coeff; do
+# The subjects the report profiles, from the report's own list.
+profiled=$(cd bench && /usr/bin/python3 -c 'from reportlib.load import PROFILED_READS; print(*PROFILED_READS)')
+for subject in $profiled; do
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/callgrind.W1.$subject.out" \
     "$bench" --hv_smoke --hv_single_iteration --benchmark_filter="W1Read/real/$subject/" >/dev/null 2>&1
 done
