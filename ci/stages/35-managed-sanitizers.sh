@@ -20,19 +20,13 @@ ubsan_options=print_stacktrace=1:halt_on_error=1
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-status=0
-for project in dotnet/tests/*/*.Tests.csproj; do
-  name=$(basename "$project" .csproj)
-  out=build/managed-asan/$name
-  dotnet build "$project" -c Release -p:HVNativeDir="$PWD/build/asan/lib" -o "$out" >/dev/null
-  set +e
-  dotnet test "$out/$name.dll" -- \
-    "RunConfiguration.EnvironmentVariables.LD_PRELOAD=$preload" \
-    "RunConfiguration.EnvironmentVariables.ASAN_OPTIONS=$asan_options" \
-    "RunConfiguration.EnvironmentVariables.UBSAN_OPTIONS=$ubsan_options" 2>&1 | tee -a "$log"
-  (( PIPESTATUS[0] == 0 )) || status=1
-  set -e
-done
+set +e
+ci/managed-suites.sh build/asan/lib build/managed-asan -- \
+  "RunConfiguration.EnvironmentVariables.LD_PRELOAD=$preload" \
+  "RunConfiguration.EnvironmentVariables.ASAN_OPTIONS=$asan_options" \
+  "RunConfiguration.EnvironmentVariables.UBSAN_OPTIONS=$ubsan_options" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
 
 read -r failed passed < <(
   sed -nE 's/.*Failed:[[:space:]]*([0-9]+), Passed:[[:space:]]*([0-9]+),.*/\1 \2/p' "$log" |

@@ -49,15 +49,8 @@ cmake_consumer() {
 check "cmake --install and the CMake consumer" cmake_consumer
 
 # The managed suites against the linux-x64 libraries the package ships, libstdc++ linked in.
-suites_on_release_libraries() {
-  local project name
-  for project in dotnet/tests/*/*.Tests.csproj; do
-    name=$(basename "$project" .csproj)
-    dotnet build "$project" -c Release -p:HVNativeDir="$PWD/build/release/lib" -o "build/managed-release/$name" >/dev/null
-    dotnet test "build/managed-release/$name/$name.dll"
-  done
-}
-check "the managed suites against the release libraries of linux-x64" suites_on_release_libraries
+check "the managed suites against the release libraries of linux-x64" \
+  ci/managed-suites.sh build/release/lib build/managed-release
 
 pack() {
   rm -rf build/nuget/feed
