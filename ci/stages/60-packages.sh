@@ -70,7 +70,8 @@ same_assemblies_elsewhere() {
   local copy=$work/a/copy/at/another/path
   mkdir -p "$copy"
   git clone -q . "$copy"
-  git ls-files -z --cached --others --exclude-standard | tar -c --null -T - | tar -x -C "$copy"
+  # Files deleted in the working tree are still listed; tar passes over them.
+  git ls-files -z --cached --others --exclude-standard | tar -c --null --ignore-failed-read -T - | tar -x -C "$copy"
   dotnet build "$copy/dotnet/src/Halvorn.QUARIX.NET.Utility" -c Release -p:ContinuousIntegrationBuild=true \
     -p:HVNativeDir="$PWD/build/release/lib" >/dev/null
   unzip -q "$package" 'lib/*' -d "$work/packed"
