@@ -11,6 +11,10 @@ def read_comparisons(run: Run):
     hv_get = Measured("HV getElement", n("W1Read/real/HV.getElement"))
     floor = Measured("floor: search + small alloc", n("W1Read/real/Floor.searchPlusAlloc"))
     hv_complex = Measured("HV getWholeElement", n("W1Read/complex/HV.getWholeElement"))
+    search = Measured("floor: search alone", n("W1Read/real/Floor.search"))
+    mathnet_at = Measured("Math.NET At", d("W1Read/MathNetAtReal"))
+    mathnet_at_complex = Measured("Math.NET At", d("W1Read/MathNetAtComplex"))
+    hv_get_value = Measured("HV GetValue<double>", d("W1Read/HVGetValueReal"))
     return [
         Comparison("W1 read (native)", hv_get, floor, Limit("<=", 1.2), "w1-native"),
         Comparison("W1 read (native)", hv_get, Measured("Eigen coeff", n("W1Read/real/Eigen.coeff"))),
@@ -20,23 +24,18 @@ def read_comparisons(run: Run):
                    Measured("floor: search + small alloc", n("W1Read/complex/Floor.searchPlusAlloc"))),
         Comparison("W1 read, complex (native)", hv_complex, Measured("Eigen coeff", n("W1Read/complex/Eigen.coeff"))),
         Comparison("W1 read (.NET)", Measured("HV Get(indices, true)", d("W1Read/HVGetReal")),
-                   Measured("Math.NET At", d("W1Read/MathNetAtReal")), Limit("<=", 1.5), "w1-dotnet"),
+                   mathnet_at, Limit("<=", 1.5), "w1-dotnet"),
         Comparison("W1 read, complex (.NET)", Measured("HV Get(indices)", d("W1Read/HVGetWholeComplex")),
-                   Measured("Math.NET At", d("W1Read/MathNetAtComplex"))),
-        Comparison("W1 read, typed (native)", Measured("HV getValue", n("W1Read/real/HV.getValue")),
-                   Measured("floor: search alone", n("W1Read/real/Floor.search"))),
-        Comparison("W1 read, typed (.NET)", Measured("HV GetValue<double>", d("W1Read/HVGetValueReal")),
-                   Measured("Math.NET At", d("W1Read/MathNetAtReal")), Limit("<=", 1.0), "w1-typed"),
-        Comparison("W1 read, typed (.NET)", Measured("HV TryGetValue", d("W1Read/HVTryGetValueReal")),
-                   Measured("Math.NET At", d("W1Read/MathNetAtReal"))),
-        Comparison("W1 read, typed (.NET)", Measured("HV GetValue<double>", d("W1Read/HVGetValueReal")),
-                   Measured("Math.NET indexer", d("W1Read/MathNetIndexerReal"))),
+                   mathnet_at_complex),
+        Comparison("W1 read, typed (native)", Measured("HV getValue", n("W1Read/real/HV.getValue")), search),
+        Comparison("W1 read, typed (.NET)", hv_get_value, mathnet_at, Limit("<=", 1.0), "w1-typed"),
+        Comparison("W1 read, typed (.NET)", Measured("HV TryGetValue", d("W1Read/HVTryGetValueReal")), mathnet_at),
+        Comparison("W1 read, typed (.NET)", hv_get_value, Measured("Math.NET indexer", d("W1Read/MathNetIndexerReal"))),
         Comparison("W1 read, complex, typed (.NET)", Measured("HV GetComplex", d("W1Read/HVGetComplex")),
-                   Measured("Math.NET At", d("W1Read/MathNetAtComplex"))),
+                   mathnet_at_complex),
         Comparison("W1 read, batch (.NET)", Measured("HV GetElements, span", d("W1Read/HVGetElementsSpan")),
-                   Measured("Math.NET At", d("W1Read/MathNetAtReal")), Limit("<=", 0.5), "w1-batch"),
-        Comparison("W1 read, batch (native)", Measured("HV getTypedElements", n("W1Read/real/HV.getValues")),
-                   Measured("floor: search alone", n("W1Read/real/Floor.search"))),
+                   mathnet_at, Limit("<=", 0.5), "w1-batch"),
+        Comparison("W1 read, batch (native)", Measured("HV getTypedElements", n("W1Read/real/HV.getValues")), search),
     ]
 
 
@@ -79,8 +78,7 @@ def batch_comparisons(run: Run):
                    Limit("<=", 2.0), "w2b-empty"),
         Comparison(w, empty, Measured("Eigen reserve, insert, compress once (W2)",
                                       n("W2Insert/Eigen.reservedInsertCompressOnce"))),
-        Comparison(w, empty, Measured("HV setElement one at a time (W2)", n("W2Insert/HV.setElement")),
-                   inverted=True),
+        Comparison(w, empty, Measured("HV setElement one at a time (W2)", n("W2Insert/HV.setElement")), inverted=True),
     ]
     w = "W2b batch merged into the array W2 leaves (native)"
     comparisons += [
