@@ -3,6 +3,8 @@ from .figures import cell, fmt, scaled
 from .load import Run, elements, floor_growth
 
 def ratio_text(r):
+    if r is None:
+        return "—"
     return f"{fmt(r.median)} ({fmt(r.low)}–{fmt(r.high)})"
 
 
@@ -10,8 +12,11 @@ def header(run: Run):
     lines = ["# Benchmarks", "",
              "Written by `bench/run-benchmarks.sh` from one run; every figure is the median with the range (min–max) "
              "over the runs in brackets. Ratios are this project's time over the other's (below 1: this project is "
-             "faster); a ratio's range divides the extremes. The inputs are built from fixed seeds outside the timed "
-             "regions, the same in every harness."]
+             "faster). A .NET ratio is taken within each paired round, in which both subjects ran one after the "
+             "other in a random order in one process; its figure is the median of the rounds' ratios, its range "
+             "their lowest and highest. A native or SciPy ratio divides the medians of the repetitions, its range "
+             "the extremes. Targets on .NET ratios are judged from the paired rounds only. The inputs are built "
+             "from fixed seeds outside the timed regions, the same in every harness."]
     if run.machine.quick or run.sizes.smoke:
         lines += ["", "**This is a quick or smoke run: fewer repetitions or tiny sizes. Not a record.**"]
     return lines + [""]
@@ -22,13 +27,15 @@ def machine_section(run: Run, mathnet_version):
     return [
         "## Machine and versions", "",
         f"- CPU: {m.cpu}, {m.cores} cores ({host.physical_cores} physical), {m.memory}; {m.os}, kernel {m.kernel}. "
-        "A shared virtual machine: other work ran beside the benchmarks, hence the ranges. Native and SciPy runs "
-        f"pinned to CPU {m.pinned_cpu}; native repetitions interleaved at random.",
+        "A shared virtual machine: other work (other builds and test runs) ran beside the benchmarks, hence the "
+        f"ranges. Every harness pinned to CPUs {m.cpus} (`taskset`; the run's own build ran before, unpinned); "
+        "native repetitions interleaved at random.",
         f"- Native: {m.gxx}, RelWithDebInfo (-O2, as built for use); Google Benchmark {m.benchmark}; "
         f"Eigen {run.native.context.get('eigen_version')} (Debian {m.eigen}).",
         f"- SciPy {scipy.scipy}, NumPy {scipy.numpy}, Python {scipy.python} (Debian).",
-        f"- .NET {host.runtime} (SDK {m.dotnet}), BenchmarkDotNet {host.benchmark_dotnet}, "
-        f"Math.NET Numerics {mathnet_version}.",
+        f"- .NET {host.runtime} (SDK {m.dotnet}), BenchmarkDotNet {host.benchmark_dotnet} (the first export of a "
+        f"process only), Math.NET Numerics {mathnet_version}; the managed harness loads the natives the package "
+        f"ships ({m.dotnet_natives}), default runtime settings (tiered compilation and dynamic PGO on).",
         f"- Commit {m.commit}, {m.date}.",
         f"- Inputs identical across the three harnesses (fingerprints of the positions): "
         f"{'yes' if run.same_inputs else 'NO'}.",
@@ -37,13 +44,15 @@ def machine_section(run: Run, mathnet_version):
 
 
 def targets_section(results, absolute):
-    lines = ["## Targets", "", "| workload | measure | ratio (range) | target | |", "|---|---|---|---|---|"]
+    lines = ["## Targets", "", "| workload | measure | ratio (range) | from | target | |", "|---|---|---|---|---|---|"]
     for r in results:
         if r.verdict:
-            lines.append(f"| {r.workload} | {r.numerator} / {r.denominator} | {ratio_text(r.ratio)} | "
+            lines.append(f"| {r.workload} | {r.numerator} / {r.denominator} | {ratio_text(r.ratio)} | {r.basis} | "
                          f"{r.target_text} | **{r.verdict}** |")
     for t in absolute:
-        lines.append(f"| {t.workload} | {t.measure} | {cell(t.figure)} ns | {t.limit_text} | **{t.verdict}** |")
+        figure = "—" if t.figure is None else f"{cell(t.figure)} {t.unit}"
+        basis = "" if t.figure is None else f"{len(t.figure.samples)} runs"
+        lines.append(f"| {t.workload} | {t.measure} | {figure} | {basis} | {t.limit_text} | **{t.verdict}** |")
     return lines + ["", "![ratios per workload](bench/ratios.png)", ""]
 
 
@@ -57,9 +66,10 @@ def read_section(run: Run):
     scalar = s("W1Read/real/SciPy.cscGetitem")
 
     def managed(label, real, complex_=None):
-        complex_cell = cell(d(complex_)) if complex_ else "—"
-        complex_bytes = bytes_cell(run, complex_) if complex_ else "—"
-        return (f"| {label} | {cell(d(real))} | {complex_cell} | {bytes_cell(run, real)} | {complex_bytes} |")
+        complex_cell = cell(d(f"W1Read/{complex_}")) if complex_ else "—"
+        complex_bytes = bytes_cell(run, f"W1Read/{complex_}") if complex_ else "—"
+        return (f"| {label} | {cell(d(f'W1Read/{real}'))} | {complex_cell} | {cell(d(f'W1ReadHot/{real}'))} | "
+                f"{bytes_cell(run, f'W1Read/{real}')} | {complex_bytes} |")
 
     return [
         "## W1 read: ns per read", "",
@@ -83,19 +93,21 @@ def read_section(run: Run):
         f"| SciPy `csc[rows, columns]`, all reads in one call (not the same contract) | "
         f"{cell(s('W1Read/real/SciPy.cscFancyIndex'))} | — |",
         "",
-        "Through .NET, with the bytes each read allocates on the managed heap (BenchmarkDotNet's memory "
-        "diagnoser):",
+        f"Through .NET, with the bytes each read allocates on the managed heap (the thread's allocation counter "
+        f"around each pass); *in cache*: the same number of reads, in the same way, on a {z.hot_dim:,} × "
+        f"{z.hot_dim:,} array with {z.hot_stored:,} stored, which fits in the cache:",
         "",
-        "| subject | real | complex | bytes per read, real | complex |",
-        "|---|---|---|---|---|",
-        managed("HV `Get(indices, true)` / `Get(indices)`, result adopted, read and disposed", "W1Read/HVGetReal",
-                "W1Read/HVGetWholeComplex"),
-        managed("HV `GetValue<double>(row, column)` / `GetComplex(row, column)`", "W1Read/HVGetValueReal",
-                "W1Read/HVGetComplex"),
-        managed("HV `TryGetValue(row, column, out double)`", "W1Read/HVTryGetValueReal"),
-        managed("HV `GetElements<double>(rows, columns, span)`, all reads in one call", "W1Read/HVGetElementsSpan"),
-        managed("Math.NET `SparseMatrix.At`", "W1Read/MathNetAtReal", "W1Read/MathNetAtComplex"),
-        managed("Math.NET indexer `m[i, j]`", "W1Read/MathNetIndexerReal"),
+        "| subject | real | complex | in cache | bytes per read, real | complex |",
+        "|---|---|---|---|---|---|",
+        managed("HV `Get(indices, true)` / `Get(indices)`, result adopted, read and disposed", "HVGetReal",
+                "HVGetWholeComplex"),
+        managed("HV `GetValue<double>(row, column)` / `GetComplex(row, column)`", "HVGetValueReal", "HVGetComplex"),
+        managed("HV `TryGetValue(row, column, out double)`", "HVTryGetValueReal"),
+        managed("HV read view: element read", "HVReadViewGet"),
+        managed("HV read view: `TryGetValue`", "HVReadViewTryGet"),
+        managed("HV `GetElements<double>(rows, columns, span)`, all reads in one call", "HVGetElementsSpan"),
+        managed("Math.NET `SparseMatrix.At`", "MathNetAtReal", "MathNetAtComplex"),
+        managed("Math.NET indexer `m[i, j]`", "MathNetIndexerReal"),
         "",
     ]
 
@@ -111,10 +123,106 @@ def overwrite_section(run: Run):
         "|---|---|---|",
         f"| HV .NET `SetValue(row, column, value)` | {cell(d('W4Overwrite/HVSetValue'))} | "
         f"{bytes_cell(run, 'W4Overwrite/HVSetValue')} |",
+        f"| HV edit view: element write | {cell(d('W4Overwrite/HVEditViewSet'))} | "
+        f"{bytes_cell(run, 'W4Overwrite/HVEditViewSet')} |",
         f"| Math.NET `At(i, j, value)` | {cell(d('W4Overwrite/MathNetAtSet'))} | "
         f"{bytes_cell(run, 'W4Overwrite/MathNetAtSet')} |",
         "",
     ]
+
+
+def enumerate_section(run: Run):
+    d, z = run.d, run.sizes
+
+    def row(label, name):
+        return f"| {label} | {cell(d(f'W5Enumerate/{name}'))} | {bytes_cell(run, f'W5Enumerate/{name}')} |"
+
+    return [
+        "## W5 enumerate: ns per stored entry", "",
+        f"W1's array: all {z.read_stored:,} stored entries visited, value summed (and row and column, so that every "
+        "subject reads all three).",
+        "",
+        "| subject | ns per entry | bytes per pass and entry |",
+        "|---|---|---|",
+        row("HV read view: `foreach` over its entries", "HVReadViewEnumerate"),
+        row("HV read view: a loop over its `ColumnStarts`, `RowIndices` and `Values` spans", "HVReadViewSpans"),
+        row("Math.NET `EnumerateIndexed(Zeros.AllowSkip)`", "MathNetEnumerateIndexed"),
+        row("a loop over Math.NET's own storage arrays (row pointers, column indices, values)", "MathNetStorageLoop"),
+        "",
+    ]
+
+
+def assembly_section(run: Run):
+    d, s, z = run.d, run.s, run.sizes
+    peaks = run.dotnet.peaks
+
+    def peak(name):
+        p = peaks.get(name)
+        return "—" if p is None else fmt(p["bytes_per_triplet"])
+
+    def row(label, name, figure, peak_text):
+        return f"| {label} | {cell(figure, z.triplets / 1e6)} | {cell(figure)} | {peak_text} |"
+
+    scipy_peak = s("W6Assembly/SciPy.cooToCscPeak")
+    return [
+        "## W6 assembly: triplets summed into an empty array", "",
+        f"{z.triplets:,} (row, column, value) triplets into an empty {z.assembly_dim:,} × {z.assembly_dim:,} double "
+        f"array, at positions drawn from {z.triplets // 2:,} distinct ones (most positions come more than once; "
+        "their values are summed). Peak memory: the process's peak resident memory (`VmHWM`, reset before the "
+        "call) above its resident memory before the call, per triplet, in a new process for each subject, after "
+        "returning the heap's free memory to the system (`malloc_trim`); the inputs exist before.",
+        "",
+        "| subject | ms per assembly | ns per triplet | peak bytes per triplet |",
+        "|---|---|---|---|",
+        row("HV edit view `AddElements(rows, columns, values)`", "HVEditViewAddElements",
+            d("W6Assembly/HVEditViewAddElements"), peak("HVEditViewAddElements")),
+        row("Math.NET `SparseFromCoordinateFormat` (sums repeated positions)", "MathNetFromCoordinateFormat",
+            d("W6Assembly/MathNetFromCoordinateFormat"), peak("MathNetFromCoordinateFormat")),
+        row("Math.NET `SparseOfIndexed`, tuples (keeps one value of a repeated position: not the same result)",
+            "MathNetSparseOfIndexed", d("W6Assembly/MathNetSparseOfIndexed"), peak("MathNetSparseOfIndexed")),
+        row("SciPy `coo_matrix((v, (i, j))).tocsc()`", "", s("W6Assembly/SciPy.cooToCsc"),
+            "—" if scipy_peak is None else fmt(scipy_peak.median)),
+        "",
+    ]
+
+
+def open_section(run: Run):
+    d, z = run.d, run.sizes
+    return [
+        "## Opening a view", "",
+        f"A read view opened on W1's array ({z.read_stored:,} stored, {z.read_dim:,} columns: the whole structure "
+        "validated) and disposed, against one pass over the buffers the validation reads (a loop summing the "
+        "column starts and row indices through an open view's spans).",
+        "",
+        "| subject | µs |",
+        "|---|---|",
+        f"| open and dispose a read view | {cell(d('ViewOpen/HVOpenRead'), 1e-3)} |",
+        f"| one pass over the column starts and row indices | {cell(d('ViewOpen/HVBufferPass'), 1e-3)} |",
+        "",
+    ]
+
+
+def method_section(run: Run):
+    lines = [
+        "## How the .NET figures are taken", "",
+        "One process runs every paired group, pinned as above. Each group's inputs are built outside the timing; "
+        "then every subject runs many short passes (a 64th of the workload each, so that each pass method is called "
+        "often enough to reach the optimising tier with the profile gathered on the way), then full passes, one "
+        "round of all subjects in a random order after another, until two rounds in a row compile no method "
+        "(`JitInfo.GetCompiledMethodCount` over the process's threads); then the measured rounds, each subject "
+        "once per round in a new random order, a full garbage collection before each pass, outside its timing. "
+        "The figures below are the warm-up's and the rounds' compile counts (what compiles during the rounds is "
+        "the harness's own bookkeeping or a subject's rarely taken branch; the subjects' times in the warm-up "
+        "rounds, in the run's log, show no step).",
+        "",
+        "| group | measured rounds | short passes | full warm-up rounds | methods compiled in the warm-up | "
+        "in the measured rounds |",
+        "|---|---|---|---|---|---|",
+    ]
+    for name, g in run.dotnet.paired.items():
+        lines.append(f"| {name} | {g.rounds} | {g.short_passes} | {g.warmup_rounds} | {g.compiled_in_warmup} | "
+                     f"{g.compiled_in_rounds} |")
+    return lines + [""]
 
 
 def insert_section(run: Run):
@@ -249,13 +357,13 @@ def export_section(run: Run):
 
 
 def ratios_section(results):
-    lines = ["## All ratios", "", "| workload | this project | the other | ratio (range) | target |",
-             "|---|---|---|---|---|"]
+    lines = ["## All ratios", "", "| workload | this project | the other | ratio (range) | from | target |",
+             "|---|---|---|---|---|---|"]
     for r in results:
         if r.ratio is None:
             continue
         verdict = f" **{r.verdict}**" if r.verdict else ""
-        lines.append(f"| {r.workload} | {r.numerator} | {r.denominator} | {ratio_text(r.ratio)} | "
+        lines.append(f"| {r.workload} | {r.numerator} | {r.denominator} | {ratio_text(r.ratio)} | {r.basis} | "
                      f"{r.target_text}{verdict} |")
     return lines + [""]
 
@@ -270,6 +378,6 @@ def findings_section(findings):
 def document(run: Run, results, absolute, findings, mathnet_version):
     lines = (header(run) + machine_section(run, mathnet_version) + targets_section(results, absolute)
              + read_section(run) + insert_section(run) + batch_section(run) + export_section(run)
-             + overwrite_section(run)
-             + ratios_section(results) + findings_section(findings))
+             + overwrite_section(run) + enumerate_section(run) + assembly_section(run) + open_section(run)
+             + method_section(run) + ratios_section(results) + findings_section(findings))
     return "\n".join(lines).rstrip() + "\n"

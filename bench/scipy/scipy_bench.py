@@ -9,6 +9,8 @@ seeds; bench/native/Workloads.h) and writes one JSON document:
 --smoke runs every measurement once at a tiny size.
 """
 import argparse
+import ctypes
+import gc
 import json
 import sys
 import time
@@ -86,6 +88,36 @@ def fingerprint(rows, columns):
     for byte in words.tobytes():
         h = ((h ^ byte) * 0x100000001B3) & MASK
     return str(h)
+
+
+def assembly_triplets(dim, count, seed):
+    """W6: count triplets at positions drawn, repeats allowed, from count // 2 distinct ones (Workloads.Triplets)."""
+    pool_rows, pool_columns, _, _ = distinct_elements(dim, dim, count // 2, seed)
+    draws = Stream(seed ^ 0xA5A5A5A5).next(2 * count)
+    pick = (draws[0::2] % np.uint64(len(pool_rows))).astype(np.int64)
+    return pool_rows[pick], pool_columns[pick], values_of(draws[1::2])
+
+
+def status_kilobytes(field):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise KeyError(field)
+
+
+def peak_bytes(function):
+    """Peak resident memory of one call above the resident memory before it (VmHWM reset just before),
+    the heap's free memory returned to the system first, as the .NET harness measures it."""
+    gc.collect()
+    ctypes.CDLL("libc.so.6").malloc_trim(0)
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
+    before = status_kilobytes("VmRSS")
+    result = function()
+    peak = status_kilobytes("VmHWM")
+    del result
+    return (peak - before) * 1024
 
 
 def timed(function, repetitions):
@@ -177,6 +209,22 @@ def main():
         record(f"W3Export/{m}x{n}/SciPy.toarray", timed(lambda: a.toarray(), reps), m * n,
                "toarray(): column-major for a csc_matrix")
     results["w3_fingerprint"] = fingerprint(np.concatenate(all_rows), np.concatenate(all_columns))
+
+    # W6 assembly: triplets, most positions repeated, summed by coo -> csc.
+    assembly_dim, triplets = (1000, 20000) if smoke else (100000, 2000000)
+    rows, columns, values = assembly_triplets(assembly_dim, triplets, 6)
+    results["w6_fingerprint"] = fingerprint(rows, columns)
+
+    def coo_to_csc():
+        return sp.coo_matrix((values, (rows, columns)), shape=(assembly_dim, assembly_dim)).tocsc()
+
+    expected = len(set(zip(rows.tolist(), columns.tolist())))
+    if coo_to_csc().nnz != expected:
+        sys.exit("coo -> csc did not sum the repeated positions")
+    record("W6Assembly/SciPy.cooToCsc", timed(coo_to_csc, reps), triplets,
+           "coo_matrix((v, (i, j))).tocsc(), repeated positions summed")
+    record("W6Assembly/SciPy.cooToCscPeak", [peak_bytes(coo_to_csc)], triplets,
+           "bytes of peak resident memory above the start, per triplet")
 
     with open(args.out, "w") as out:
         json.dump(results, out, indent=1)

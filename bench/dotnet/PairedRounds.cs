@@ -1,0 +1,142 @@
+using System;
+using System.Collections.Generic;
+using System.Diagnostics;
+using System.Globalization;
+using System.Linq;
+using System.Text;
+
+namespace Halvorn.QUARIX.NET.Benchmarks;
+
+/// <summary>
+/// One subject of a paired group: <see cref="Pass"/> runs the first <c>count</c> operations of the workload
+/// through the public API and returns a checksum; <see cref="Prepare"/> and <see cref="Check"/> run before
+/// and after each pass, outside the timing.
+/// </summary>
+internal sealed record Subject(string Name, Func<int, double> Pass, Action<int>? Prepare = null,
+                               Action<int>? Check = null);
+
+/// <summary>Subjects timed side by side: every measured round runs each of them once, in a random order.</summary>
+internal sealed record PairedGroup(string Name, int Operations, int Rounds, Subject[] Subjects);
+
+/// <summary>
+/// Runs paired groups in this process. Warm-up: many short passes of every subject (so that each pass method is
+/// called often enough to reach the optimising tier, with the profile the runtime gathers on the way), then full
+/// passes until two rounds in a row compile no method at all (<c>JitInfo</c>'s count, the process's every
+/// thread). Measured rounds: each subject once per round, in an order shuffled per round; per pass the time and
+/// the bytes the thread allocated on the managed heap, per operation. A ratio is taken within a round.
+/// </summary>
+internal static class PairedRounds
+{
+    private const int ShortPasses = 40;
+    private const int SettledRounds = 2;
+    private const int MaxWarmupRounds = 20;
+
+    public static double Sink;
+
+    public static string Run(IEnumerable<PairedGroup> groups, int? rounds, ulong seed)
+    {
+        var json = new StringBuilder("{\n \"groups\": {");
+        bool first = true;
+        foreach (PairedGroup group in groups)
+        {
+            json.Append(first ? "\n" : ",\n");
+            first = false;
+            json.Append(RunGroup(group, rounds ?? group.Rounds, seed));
+        }
+        return json.Append("\n }\n}\n").ToString();
+    }
+
+    private static string RunGroup(PairedGroup group, int rounds, ulong seed)
+    {
+        Console.WriteLine($"=== {group.Name}: {group.Subjects.Length} subjects, {group.Operations:N0} operations a pass");
+        bool smoke = Workloads.Smoke;
+        var random = new Random(unchecked((int)seed) ^ group.Name.GetHashCode(StringComparison.Ordinal));
+        var warmup = group.Subjects.ToDictionary(s => s.Name, _ => new List<double>());
+        var time = group.Subjects.ToDictionary(s => s.Name, _ => new List<double>());
+        var bytes = group.Subjects.ToDictionary(s => s.Name, _ => new List<double>());
+
+        int shortCount = Math.Max(1, group.Operations / 64);
+        long jitAtStart = System.Runtime.JitInfo.GetCompiledMethodCount();
+        for (int k = 0; k < (smoke ? 1 : ShortPasses); k++)
+            foreach (Subject s in Shuffled(group.Subjects, random))
+                Timed(s, shortCount);
+
+        int warmupRounds = 0, quiet = 0;
+        while (warmupRounds < (smoke ? 1 : MaxWarmupRounds) && quiet < (smoke ? 1 : SettledRounds))
+        {
+            long before = System.Runtime.JitInfo.GetCompiledMethodCount();
+            foreach (Subject s in Shuffled(group.Subjects, random))
+                warmup[s.Name].Add(Timed(s, group.Operations).Ns);
+            quiet = System.Runtime.JitInfo.GetCompiledMethodCount() == before ? quiet + 1 : 0;
+            warmupRounds++;
+        }
+        long jitAfterWarmup = System.Runtime.JitInfo.GetCompiledMethodCount();
+
+        var orders = new List<string[]>();
+        for (int round = 0; round < rounds; round++)
+        {
+            Subject[] order = Shuffled(group.Subjects, random);
+            orders.Add(order.Select(s => s.Name).ToArray());
+            foreach (Subject s in order)
+            {
+                (double ns, double allocated) = Timed(s, group.Operations);
+                time[s.Name].Add(ns);
+                bytes[s.Name].Add(allocated);
+            }
+        }
+        long jitAfterRounds = System.Runtime.JitInfo.GetCompiledMethodCount();
+
+        foreach (Subject s in group.Subjects)
+            Console.WriteLine($"  {s.Name,-34} median {Median(time[s.Name]),10:F2} ns/op  " +
+                              $"{Median(bytes[s.Name]),6:F1} B/op  warm-up {string.Join(" ", warmup[s.Name].Select(v => v.ToString("F1", CultureInfo.InvariantCulture)))}");
+        Console.WriteLine($"  methods compiled: {jitAfterWarmup - jitAtStart} in the warm-up ({warmupRounds} full rounds), " +
+                          $"{jitAfterRounds - jitAfterWarmup} in the {rounds} measured rounds");
+
+        var g = new StringBuilder();
+        g.Append($"  \"{group.Name}\": {{\"operations\": {group.Operations}, \"rounds\": {rounds}, ");
+        g.Append($"\"warmup_rounds\": {warmupRounds}, \"short_passes\": {(smoke ? 1 : ShortPasses)}, ");
+        g.Append($"\"compiled_in_warmup\": {jitAfterWarmup - jitAtStart}, ");
+        g.Append($"\"compiled_in_rounds\": {jitAfterRounds - jitAfterWarmup}, \"subjects\": {{");
+        g.Append(string.Join(", ", group.Subjects.Select(s =>
+            $"\n   \"{s.Name}\": {{\"ns\": {List(time[s.Name])}, \"bytes\": {List(bytes[s.Name])}, " +
+            $"\"warmup_ns\": {List(warmup[s.Name])}}}")));
+        g.Append("}, \"orders\": [");
+        g.Append(string.Join(", ", orders.Select(o => "[" + string.Join(", ", o.Select(n => $"\"{n}\"")) + "]")));
+        g.Append("]}");
+        return g.ToString();
+    }
+
+    /// <summary>One pass: ns and managed bytes per operation.</summary>
+    private static (double Ns, double Bytes) Timed(Subject s, int count)
+    {
+        s.Prepare?.Invoke(count);
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        GC.Collect();
+        long allocated = GC.GetAllocatedBytesForCurrentThread();
+        long start = Stopwatch.GetTimestamp();
+        double checksum = s.Pass(count);
+        long end = Stopwatch.GetTimestamp();
+        long after = GC.GetAllocatedBytesForCurrentThread();
+        Sink += checksum;
+        s.Check?.Invoke(count);
+        double ns = (end - start) * (1e9 / Stopwatch.Frequency) / count;
+        return (ns, (double)(after - allocated) / count);
+    }
+
+    private static Subject[] Shuffled(Subject[] subjects, Random random)
+    {
+        var order = (Subject[])subjects.Clone();
+        random.Shuffle(order);
+        return order;
+    }
+
+    private static double Median(List<double> values)
+    {
+        var sorted = values.OrderBy(v => v).ToArray();
+        return sorted.Length == 0 ? double.NaN : sorted[sorted.Length / 2];
+    }
+
+    private static string List(List<double> values)
+        => "[" + string.Join(", ", values.Select(v => v.ToString("R", CultureInfo.InvariantCulture))) + "]";
+}
