@@ -22,19 +22,25 @@ internal sealed record PairedGroup(string Name, int Operations, int Rounds, Subj
 /// Runs paired groups in this process. Warm-up: many short passes of every subject (so that each pass method is
 /// called often enough to reach the optimising tier, with the profile the runtime gathers on the way), then full
 /// passes until two rounds in a row compile no method at all (<c>JitInfo</c>'s count, the process's every
-/// thread). Measured rounds: each subject once per round, in an order shuffled per round; per pass the time and
-/// the bytes the thread allocated on the managed heap, per operation. A ratio is taken within a round.
+/// thread; at least three full rounds, at most twenty or 30 s). Measured rounds: each subject once per round, in an order shuffled per round; per pass the time and
+/// the bytes the thread allocated on the managed heap, per operation, and the names of the methods compiled
+/// meanwhile (the runtime's JIT events). A ratio is taken within a round.
 /// </summary>
 internal static class PairedRounds
 {
     private const int ShortPasses = 40;
     private const int SettledRounds = 2;
     private const int MaxWarmupRounds = 20;
+    private const double MaxWarmupSeconds = 30;
+    private const int MinWarmupRounds = 3;
 
     public static double Sink;
 
+    private static JitWatch? _jit;
+
     public static string Run(IEnumerable<PairedGroup> groups, int? rounds, ulong seed)
     {
+        _jit = new JitWatch();
         var json = new StringBuilder("{\n \"groups\": {");
         bool first = true;
         foreach (PairedGroup group in groups)
@@ -62,7 +68,16 @@ internal static class PairedRounds
                 Timed(s, shortCount);
 
         int warmupRounds = 0, quiet = 0;
-        while (warmupRounds < (smoke ? 1 : MaxWarmupRounds) && quiet < (smoke ? 1 : SettledRounds))
+        long warmupStart = Stopwatch.GetTimestamp();
+        bool Warming()
+        {
+            if (smoke)
+                return warmupRounds < 1;
+            if (quiet >= SettledRounds || warmupRounds >= MaxWarmupRounds)
+                return false;
+            return warmupRounds < MinWarmupRounds || Stopwatch.GetElapsedTime(warmupStart).TotalSeconds < MaxWarmupSeconds;
+        }
+        while (Warming())
         {
             long before = System.Runtime.JitInfo.GetCompiledMethodCount();
             foreach (Subject s in Shuffled(group.Subjects, random))
@@ -72,6 +87,7 @@ internal static class PairedRounds
         }
         long jitAfterWarmup = System.Runtime.JitInfo.GetCompiledMethodCount();
 
+        DateTime roundsStart = DateTime.UtcNow;
         var orders = new List<string[]>();
         for (int round = 0; round < rounds; round++)
         {
@@ -85,18 +101,25 @@ internal static class PairedRounds
             }
         }
         long jitAfterRounds = System.Runtime.JitInfo.GetCompiledMethodCount();
+        string[] compiledInRounds = jitAfterRounds > jitAfterWarmup
+            ? _jit!.Between(roundsStart, DateTime.UtcNow) : Array.Empty<string>();
 
         foreach (Subject s in group.Subjects)
             Console.WriteLine($"  {s.Name,-34} median {Median(time[s.Name]),10:F2} ns/op  " +
                               $"{Median(bytes[s.Name]),6:F1} B/op  warm-up {string.Join(" ", warmup[s.Name].Select(v => v.ToString("F1", CultureInfo.InvariantCulture)))}");
         Console.WriteLine($"  methods compiled: {jitAfterWarmup - jitAtStart} in the warm-up ({warmupRounds} full rounds), " +
-                          $"{jitAfterRounds - jitAfterWarmup} in the {rounds} measured rounds");
+                          $"{jitAfterRounds - jitAfterWarmup} in the {rounds} measured rounds: " +
+                          string.Join(", ", compiledInRounds));
 
         var g = new StringBuilder();
         g.Append($"  \"{group.Name}\": {{\"operations\": {group.Operations}, \"rounds\": {rounds}, ");
         g.Append($"\"warmup_rounds\": {warmupRounds}, \"short_passes\": {(smoke ? 1 : ShortPasses)}, ");
+        g.Append($"\"settled\": {(quiet >= SettledRounds ? "true" : "false")}, ");
         g.Append($"\"compiled_in_warmup\": {jitAfterWarmup - jitAtStart}, ");
-        g.Append($"\"compiled_in_rounds\": {jitAfterRounds - jitAfterWarmup}, \"subjects\": {{");
+        g.Append($"\"compiled_in_rounds\": {jitAfterRounds - jitAfterWarmup}, ");
+        g.Append("\"compiled_in_rounds_names\": [" +
+                 string.Join(", ", compiledInRounds.Select(n => $"\"{n.Replace("\\", "\\\\").Replace("\"", "\\\"")}\"")) + "], ");
+        g.Append("\"subjects\": {");
         g.Append(string.Join(", ", group.Subjects.Select(s =>
             $"\n   \"{s.Name}\": {{\"ns\": {List(time[s.Name])}, \"bytes\": {List(bytes[s.Name])}, " +
             $"\"warmup_ns\": {List(warmup[s.Name])}}}")));

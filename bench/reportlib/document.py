@@ -1,4 +1,6 @@
 """BENCHMARKS.md: the run's setting, the targets, one table per workload, all ratios and the findings."""
+import statistics
+
 from .figures import cell, fmt, scaled
 from .load import Run, elements, floor_growth
 
@@ -209,19 +211,24 @@ def method_section(run: Run):
         "then every subject runs many short passes (a 64th of the workload each, so that each pass method is called "
         "often enough to reach the optimising tier with the profile gathered on the way), then full passes, one "
         "round of all subjects in a random order after another, until two rounds in a row compile no method "
-        "(`JitInfo.GetCompiledMethodCount` over the process's threads); then the measured rounds, each subject "
-        "once per round in a new random order, a full garbage collection before each pass, outside its timing. "
-        "The figures below are the warm-up's and the rounds' compile counts (what compiles during the rounds is "
-        "the harness's own bookkeeping or a subject's rarely taken branch; the subjects' times in the warm-up "
-        "rounds, in the run's log, show no step).",
+        "(`JitInfo.GetCompiledMethodCount` over the process's threads; at least 3 full rounds, at most 20 or 30 s); "
+        "then the measured rounds, each subject once per round in a new random order, a full garbage collection "
+        "before each pass, outside its timing. Default runtime settings: tiered compilation with dynamic PGO, as a "
+        "user's process runs. Below, per group, what the warm-up compiled and what still compiled during the "
+        "measured rounds, by name (the runtime's JIT events); the subjects' times in each warm-up round are in the "
+        "run's log (`dotnet-paired.log`).",
         "",
-        "| group | measured rounds | short passes | full warm-up rounds | methods compiled in the warm-up | "
-        "in the measured rounds |",
-        "|---|---|---|---|---|---|",
+        "| group | measured rounds | full warm-up rounds | settled | last warm-up round / median of the rounds, "
+        "lowest and highest subject | compiled in the warm-up | compiled in the measured rounds |",
+        "|---|---|---|---|---|---|---|",
     ]
     for name, g in run.dotnet.paired.items():
-        lines.append(f"| {name} | {g.rounds} | {g.short_passes} | {g.warmup_rounds} | {g.compiled_in_warmup} | "
-                     f"{g.compiled_in_rounds} |")
+        names = ", ".join(f"`{n.split('::')[-1]}` ({n.split('::')[0].split('.')[-1]})"
+                          for n in g.compiled_in_rounds_names)
+        steps = [g.warmup_ns[k][-1] / statistics.median(g.ns[k]) for k in g.ns if g.warmup_ns[k] and g.ns[k]]
+        step = f"{fmt(min(steps))}–{fmt(max(steps))}" if steps else "—"
+        lines.append(f"| {name} | {g.rounds} | {g.warmup_rounds} | {'yes' if g.settled else 'no'} | {step} | "
+                     f"{g.compiled_in_warmup} | {g.compiled_in_rounds}{': ' + names if names else ''} |")
     return lines + [""]
 
 

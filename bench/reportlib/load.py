@@ -96,6 +96,8 @@ class PairedGroup:
     short_passes: int
     compiled_in_warmup: int
     compiled_in_rounds: int
+    compiled_in_rounds_names: List[str]
+    settled: bool  # two full warm-up rounds in a row compiled nothing
     ns: Dict[str, List[float]]
     bytes: Dict[str, List[float]]
     warmup_ns: Dict[str, List[float]]
@@ -209,6 +211,7 @@ def load_paired(path):
         subjects = g["subjects"]
         groups[name] = PairedGroup(g["operations"], g["rounds"], g["warmup_rounds"], g["short_passes"],
                                    g["compiled_in_warmup"], g["compiled_in_rounds"],
+                                   g["compiled_in_rounds_names"], g["settled"],
                                    {k: v["ns"] for k, v in subjects.items()},
                                    {k: v["bytes"] for k, v in subjects.items()},
                                    {k: v["warmup_ns"] for k, v in subjects.items()})
