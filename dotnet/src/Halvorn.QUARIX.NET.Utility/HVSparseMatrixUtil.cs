@@ -202,7 +202,7 @@ public partial class HVSparseMatrixUtil
     /// holds every element it held.</exception>
     public void Set(int[] indices, bool realComponent, QxArray? pValueArray)
     {
-        using ArrayLease value = ArrayLease.Of(pValueArray);
+        using ArrayLease value = ArrayLease.OfValue(pValueArray, m_array);
         SetPart(indices, realComponent, value);
     }
 
@@ -210,7 +210,7 @@ public partial class HVSparseMatrixUtil
     {
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* p = indices)
             {
                 NativeErrors.ThrowIfFailed(
@@ -260,7 +260,7 @@ public partial class HVSparseMatrixUtil
     /// holds every element it held.</exception>
     public void Set(int[] indices, QxArray? pValueArray)
     {
-        using ArrayLease value = ArrayLease.Of(pValueArray);
+        using ArrayLease value = ArrayLease.OfValue(pValueArray, m_array);
         SetWhole(indices, value);
     }
 
@@ -268,7 +268,7 @@ public partial class HVSparseMatrixUtil
     {
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* p = indices)
             {
                 NativeErrors.ThrowIfFailed(UtilityInterop.SetWholeElement(target.Handle, p, CountOf(indices), value.Handle));
@@ -412,7 +412,7 @@ public partial class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* v = values)
@@ -474,7 +474,7 @@ public partial class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* re = realValues)
@@ -527,6 +527,10 @@ public partial class HVSparseMatrixUtil
     /// <summary>The handle of the wrapped array for one call, with a reference on it when it is a
     /// <see cref="QxArray"/>.</summary>
     private ArrayLease Target() => m_array is null ? ArrayLease.Of(m_pQXArray) : ArrayLease.Of(m_array);
+
+    /// <summary>The handle of the wrapped array for one call that may move its buffers: the array alone when it
+    /// is a <see cref="QxArray"/>; a raw handle refused while a view of the array is open.</summary>
+    private ArrayLease WriteTarget() => m_array is null ? ArrayLease.ForWrite(m_pQXArray) : ArrayLease.ForWrite(m_array);
 
     private static int CountOf(int[]? indices) => indices is null ? -1 : indices.Length;
 
