@@ -36,6 +36,17 @@ internal static class PairedRounds
 
     public static double Sink;
 
+    private static long _passStart;
+    private static long _passAllocated;
+
+    /// <summary>Starts the running pass's timing and allocation count anew: what came before in the pass is setup
+    /// that cannot be done outside it (opening a view, a <c>ref struct</c> that lives on the pass's stack).</summary>
+    public static void Restart()
+    {
+        _passAllocated = GC.GetAllocatedBytesForCurrentThread();
+        _passStart = Stopwatch.GetTimestamp();
+    }
+
     private static JitWatch? _jit;
 
     public static string Run(IEnumerable<PairedGroup> groups, int? rounds, ulong seed)
@@ -136,15 +147,14 @@ internal static class PairedRounds
         GC.Collect();
         GC.WaitForPendingFinalizers();
         GC.Collect();
-        long allocated = GC.GetAllocatedBytesForCurrentThread();
-        long start = Stopwatch.GetTimestamp();
+        Restart();
         double checksum = s.Pass(count);
         long end = Stopwatch.GetTimestamp();
         long after = GC.GetAllocatedBytesForCurrentThread();
         Sink += checksum;
         s.Check?.Invoke(count);
-        double ns = (end - start) * (1e9 / Stopwatch.Frequency) / count;
-        return (ns, (double)(after - allocated) / count);
+        double ns = (end - _passStart) * (1e9 / Stopwatch.Frequency) / count;
+        return (ns, (double)(after - _passAllocated) / count);
     }
 
     private static Subject[] Shuffled(Subject[] subjects, Random random)

@@ -65,6 +65,7 @@ public static class Program
         yield return ("W1ReadHot", 31, ReadGroups.W1ReadHot);
         yield return ("W4Overwrite", 31, ReadGroups.W4Overwrite);
         yield return ("W5Enumerate", 31, ReadGroups.W5Enumerate);
+        yield return ("ViewOpen", 31, ViewSubjects.ViewOpen);
         yield return ("W6Assembly", 11, AssemblyGroups.W6Assembly);
         yield return ("W2Insert", 9, InsertGroups.W2Insert);
         yield return ("W2bBatch", 21, InsertGroups.W2bBatch);
