@@ -52,6 +52,7 @@ internal static class PairedRounds
     public static string Run(IEnumerable<PairedGroup> groups, int? rounds, ulong seed)
     {
         _jit = new JitWatch();
+        WarmUpHarness();
         var json = new StringBuilder("{\n \"groups\": {");
         bool first = true;
         foreach (PairedGroup group in groups)
@@ -98,18 +99,29 @@ internal static class PairedRounds
         }
         long jitAfterWarmup = System.Runtime.JitInfo.GetCompiledMethodCount();
 
-        DateTime roundsStart = DateTime.UtcNow;
-        var orders = new List<string[]>();
+        // Every round's order drawn and every slot allocated before the rounds, so that they run only the passes.
+        int n = group.Subjects.Length;
+        int[][] orders = new int[rounds][];
         for (int round = 0; round < rounds; round++)
         {
-            Subject[] order = Shuffled(group.Subjects, random);
-            orders.Add(order.Select(s => s.Name).ToArray());
-            foreach (Subject s in order)
-            {
-                (double ns, double allocated) = Timed(s, group.Operations);
-                time[s.Name].Add(ns);
-                bytes[s.Name].Add(allocated);
-            }
+            orders[round] = Enumerable.Range(0, n).ToArray();
+            random.Shuffle(orders[round]);
+        }
+        var ns = new double[n][];
+        var allocated = new double[n][];
+        for (int k = 0; k < n; k++)
+        {
+            ns[k] = new double[rounds];
+            allocated[k] = new double[rounds];
+        }
+        DateTime roundsStart = DateTime.UtcNow;
+        for (int round = 0; round < rounds; round++)
+            foreach (int k in orders[round])
+                (ns[k][round], allocated[k][round]) = Timed(group.Subjects[k], group.Operations);
+        for (int k = 0; k < n; k++)
+        {
+            time[group.Subjects[k].Name].AddRange(ns[k]);
+            bytes[group.Subjects[k].Name].AddRange(allocated[k]);
         }
         long jitAfterRounds = System.Runtime.JitInfo.GetCompiledMethodCount();
         string[] compiledInRounds = jitAfterRounds > jitAfterWarmup
@@ -135,9 +147,21 @@ internal static class PairedRounds
             $"\n   \"{s.Name}\": {{\"ns\": {List(time[s.Name])}, \"bytes\": {List(bytes[s.Name])}, " +
             $"\"warmup_ns\": {List(warmup[s.Name])}}}")));
         g.Append("}, \"orders\": [");
-        g.Append(string.Join(", ", orders.Select(o => "[" + string.Join(", ", o.Select(n => $"\"{n}\"")) + "]")));
+        g.Append(string.Join(", ", orders.Select(o => "[" + string.Join(", ", o.Select(k => $"\"{group.Subjects[k].Name}\"")) + "]")));
         g.Append("]}");
         return g.ToString();
+    }
+
+    /// <summary>Brings the harness's own per-pass code to its optimised tier before any group runs, so that what
+    /// compiles during a group's rounds is the group's.</summary>
+    private static void WarmUpHarness()
+    {
+        var idle = new Subject("idle", count => count, _ => { }, _ => { });
+        for (int k = 0; k < 200; k++)
+            Timed(idle, 1);
+        System.Threading.Thread.Sleep(500);
+        for (int k = 0; k < 200; k++)
+            Timed(idle, 1);
     }
 
     /// <summary>One pass: ns and managed bytes per operation.</summary>

@@ -71,9 +71,9 @@ def enumerate_comparisons(run: Run):
     view = ("HVReadViewEnumerate", "HV read view, foreach")
     return [
         paired(run, w, "W5Enumerate", *view, "MathNetEnumerateIndexed", "Math.NET EnumerateIndexed",
-               Limit("<=", 0.5), "w5"),
+               Limit("<=", 0.5), "w5-enumerate"),
         paired(run, w, "W5Enumerate", *view, "MathNetStorageLoop", "loop over Math.NET's storage arrays",
-               Limit("<=", 1.1), "w5"),
+               Limit("<=", 1.1), "w5-loop"),
         paired(run, w, "W5Enumerate", "HVReadViewSpans", "HV read view, loop over its spans", "MathNetStorageLoop",
                "loop over Math.NET's storage arrays"),
     ]
