@@ -55,8 +55,10 @@ else
   natives=$root/build/release/lib
 fi
 export HVNativeDir=$natives
+# The build copies the natives only when newer than the copies there: another tree's may be newer.
+rm -f bench/dotnet/bin/Release/net10.0/*.so
 dotnet build -c Release --nologo -v q bench/dotnet/HVSparseBenchmarks.csproj >"$out/dotnet-build.log"
-# The build copies the natives beside the harness; they must be the Release ones.
+# They must be the ones of the tree named.
 for lib in "$natives"/*.so; do
   cmp -s "$lib" "bench/dotnet/bin/Release/net10.0/$(basename "$lib")" ||
     { echo "the .NET harness does not carry $lib" >&2; exit 1; }
