@@ -60,7 +60,7 @@ public sealed class RacingCallsTests : RuntimeTest
         bool exact = starts[Size] == (uint)view.Count;
         for (int c = 0; c < Size; c++)
             for (uint k = starts[c]; k < starts[c + 1]; k++)
-                exact &= values[(int)k] == ValueAt((int)rows[(int)k] + 1, c + 1);
+                exact &= Exact((int)rows[(int)k] + 1, c + 1, values[(int)k]);
         return exact;
     }
 
@@ -150,7 +150,10 @@ public sealed class RacingCallsTests : RuntimeTest
                                 if (edit[er, ec] != ValueAt(er, ec))
                                     return false;
                             }
-                            return true;
+                            // Adding zero leaves a stored value as it was and stores a zero elsewhere.
+                            int ar = random.Next(1, Size + 1), ac = random.Next(1, Size + 1);
+                            edit.AddElements([ar, ar], [ac, ac], [0.0, 0.0]);
+                            return Exact(ar, ac, edit[ar, ac]);
                         });
                         break;
                 }
