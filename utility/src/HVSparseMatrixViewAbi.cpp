@@ -6,6 +6,7 @@
 #include <hvsparseutil/HVSparseMatrixViewAbi.h>
 
 #include <hvsparse/HVSparseMatrixImpl.h>
+#include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/TypedAccess.h>
 
 namespace {
@@ -63,6 +64,23 @@ hvsmu_status hvsmu_bound_set_value(qxArray_tag* target, int32_t valueClass, int3
         hv::setValue(target, hv::IndexVector::Position::of(row, column), classId, static_cast<hv::Part>(part), value);
         const BoundView view(target);
         *binding = bindingOf(target, view, classId);
+    });
+}
+
+hvsmu_status hvsmu_add_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount, const int32_t* columns,
+                              int32_t columnCount, int32_t valueClass, const void* realValues, int32_t realCount,
+                              const void* imagValues, int32_t imagCount, hvsmu_binding* binding)
+{
+    return guarded([&] {
+        const hv::BorrowedVector<void> imag{imagValues, imagCount};
+        const bool realOnly = imagValues == nullptr && imagCount < 0;
+        const auto classId = static_cast<qxClassID>(valueClass);
+        hv::addTypedElements(target, batchIndices(rows, rowCount, columns, columnCount), classId,
+                             {realValues, realCount}, realOnly ? nullptr : &imag);
+        if (binding != nullptr) {
+            const BoundView view(target);
+            *binding = bindingOf(target, view, classId);
+        }
     });
 }
 

@@ -11,6 +11,7 @@
 #include <hvtesting/ArraySnapshot.h>
 #include <hvtesting/CompressedColumnCheck.h>
 #include <hvtesting/RandomSparseArray.h>
+#include <hvtesting/SummingModel.h>
 
 #include "BatchTestSupport.h"
 #include "UtilityTestSupport.h"
@@ -277,6 +278,137 @@ TEST_F(ViewAbiRefusal, AnAllocationFailureAtEveryPointOfAGrowingInsertionChanges
         EXPECT_TRUE(binding == before);
         hvsmu_binding rebound{};
         ASSERT_EQ(hvsmu_bind(array, qxDOUBLE_CLASS, &rebound), HVSMU_OK);
+        ASSERT_LT(point, 10);
+    }
+}
+
+template <class Class>
+class ViewAbiAdd : public hvtesting::RuntimeTest {};
+
+TYPED_TEST_SUITE(ViewAbiAdd, NumericClasses);
+
+// Random batches through the C entry, real and complex form, into real and
+// complex arrays: the array holds the model's sums and the binding given is
+// rewritten to the array as it is now.
+TYPED_TEST(ViewAbiAdd, AddsAsTheModelSumsAndRewritesTheBinding)
+{
+    using T = typename TypeParam::T;
+    constexpr qxClassID code = TypeParam::code;
+    std::mt19937 random(1818);
+    const auto below = [&](std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random); };
+    const std::uint32_t m = 40, n = 30;
+    for (bool complex : {false, true}) {
+        for (bool withImag : {false, true}) {
+            SCOPED_TRACE(std::string(complex ? "complex" : "real") + (withImag ? ", both parts" : ", real part"));
+            std::vector<hvtesting::Element<T>> initial;
+            for (std::uint32_t j = 0; j < n; ++j)
+                for (std::uint32_t i = 0; i < m; ++i)
+                    if (below(10) == 0)
+                        initial.push_back({i, j, randomValue<T>(random), complex ? randomValue<T>(random) : T{}});
+            std::vector<std::int32_t> rows, columns;
+            std::vector<T> real, imag;
+            for (int k = 0; k < 1500; ++k) {
+                rows.push_back(static_cast<std::int32_t>(below(m / 4) * 4 + 1)); // every fourth row: duplicates
+                columns.push_back(static_cast<std::int32_t>(below(n) + 1));
+                real.push_back(randomValue<T>(random));
+                imag.push_back(randomValue<T>(random));
+            }
+            hvtesting::SummingModel<T> model(initial);
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                model.add(static_cast<std::uint32_t>(rows[k] - 1), static_cast<std::uint32_t>(columns[k] - 1), real[k],
+                          withImag ? &imag[k] : nullptr);
+            Owned array(makeSparse<T>(m, n, code, complex, initial));
+            hvsmu_binding binding = sentinelBinding();
+            const auto count = static_cast<std::int32_t>(rows.size());
+            ASSERT_EQ(hvsmu_add_values(array, rows.data(), count, columns.data(), count, code, real.data(), count,
+                                       withImag ? imag.data() : nullptr, withImag ? count : -1, &binding),
+                      HVSMU_OK)
+                << hvsmu_last_error_message();
+            EXPECT_EQ(storedElements<T>(array), model.stored());
+            EXPECT_EQ(hv::compressedColumnViolation(array), std::nullopt);
+            EXPECT_TRUE(binding == recordOf(array));
+            EXPECT_EQ(qxIsComplex_proxy(array), complex || withImag);
+            ASSERT_EQ(hvsmu_add_values(array, rows.data(), count, columns.data(), count, code, real.data(), count,
+                                       nullptr, -1, nullptr),
+                      HVSMU_OK)
+                << "the binding is optional";
+        }
+    }
+}
+
+// Each refusal of the additive batch names its argument, changes nothing and
+// writes no binding.
+TEST_F(ViewAbiRefusal, EveryRefusalOfTheAdditiveBatchNamesItsArgument)
+{
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{2, 1, 3}}, 1));
+    Owned logical(makeSparse<std::uint8_t>(2, 2, qxLOGICAL_CLASS, false, {{0, 0, 1}}));
+    Owned unsupported(makeSparse<std::uint16_t>(2, 2, qxUINT16_CLASS, false, {{0, 0, 1}}));
+    const ArraySnapshot before = ArraySnapshot::of(array);
+    const ArraySnapshot logicalBefore = ArraySnapshot::of(logical);
+    const std::int32_t rows[] = {1, 4};
+    const std::int32_t columns[] = {1, 2};
+    const double values[] = {1, 2};
+    const std::uint8_t flags[] = {1, 1};
+    hvsmu_binding binding = sentinelBinding();
+    const std::pair<StatusDetail, StatusDetail> cases[] = {
+        {statusDetailOf(hvsmu_add_values(nullptr, rows, 1, columns, 1, qxDOUBLE_CLASS, values, 1, nullptr, -1, &binding)),
+         {HVSMU_INVALID_TARGET, HVSMU_PARAMETER_NONE, -1, 0}},
+        {statusDetailOf(
+             hvsmu_add_values(unsupported, rows, 1, columns, 1, qxUINT16_CLASS, values, 1, nullptr, -1, &binding)),
+         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, -1, qxUINT16_CLASS}},
+        {statusDetailOf(hvsmu_add_values(array, rows, 1, columns, 1, qxINT64_CLASS, values, 1, nullptr, -1, &binding)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, -1, qxDOUBLE_CLASS}},
+        {statusDetailOf(hvsmu_add_values(logical, rows, 1, columns, 1, qxLOGICAL_CLASS, flags, 1, nullptr, -1, &binding)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_VALUES, -1, 0}},
+        {statusDetailOf(hvsmu_add_values(logical, rows, 1, columns, 1, qxLOGICAL_CLASS, flags, 1, flags, 1, &binding)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_REAL_VALUES, -1, 0}},
+        {statusDetailOf(hvsmu_add_values(array, rows, 1, columns, 1, qxDOUBLE_CLASS, nullptr, -1, nullptr, -1, &binding)),
+         {HVSMU_NULL_VECTOR, HVSMU_PARAMETER_VALUES, -1, 0}},
+        {statusDetailOf(hvsmu_add_values(array, rows, 1, columns, 1, qxDOUBLE_CLASS, values, 1, nullptr, 1, &binding)),
+         {HVSMU_NULL_VECTOR, HVSMU_PARAMETER_IMAGINARY_VALUES, -1, 0}},
+        {statusDetailOf(hvsmu_add_values(array, nullptr, -1, columns, 1, qxDOUBLE_CLASS, values, 1, nullptr, -1, &binding)),
+         {HVSMU_NULL_VECTOR, HVSMU_PARAMETER_ROWS, -1, 0}},
+        {statusDetailOf(hvsmu_add_values(array, rows, 1, columns, 2, qxDOUBLE_CLASS, values, 1, nullptr, -1, &binding)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_COLUMNS, -1, 0}},
+        {statusDetailOf(hvsmu_add_values(array, rows, 1, columns, 1, qxDOUBLE_CLASS, values, 2, nullptr, -1, &binding)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_VALUES, -1, 0}},
+        {statusDetailOf(hvsmu_add_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, values, 2, values, 2, &binding)),
+         {HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROWS, 1, 4}},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n)
+        EXPECT_EQ(cases[n].first, cases[n].second) << "case " << n << ": " << hvsmu_last_error_message();
+    EXPECT_TRUE(binding == sentinelBinding());
+    EXPECT_EQ(ArraySnapshot::of(array), before);
+    EXPECT_EQ(ArraySnapshot::of(logical), logicalBefore);
+}
+
+// Every allocation point of an additive batch that grows the array and makes
+// it complex fails in turn: out of memory, the array bit for bit as it was,
+// the binding unwritten.
+TEST_F(ViewAbiRefusal, AnAllocationFailureAtEveryPointOfTheAdditiveBatchLeavesTheArrayAsItWas)
+{
+    const std::int32_t rows[] = {2, 1, 2, 3};
+    const std::int32_t columns[] = {1, 1, 1, 2};
+    const double real[] = {1, 2, 3, 4};
+    const double imag[] = {-1, -2, -3, -4};
+    for (std::int64_t point = 0;; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{0, 0, 1}, {2, 1, 3}}, 2));
+        const ArraySnapshot before = ArraySnapshot::of(array);
+        hvsmu_binding binding = sentinelBinding();
+        qxSetMovingRealloc(true);
+        qxFailAllocation(point);
+        const hvsmu_status status = hvsmu_add_values(array, rows, 4, columns, 4, qxDOUBLE_CLASS, real, 4, imag, 4, &binding);
+        qxFailAllocation(-1);
+        if (status == HVSMU_OK) {
+            EXPECT_EQ(storedElements<double>(array),
+                      (std::vector<hvtesting::Element<double>>{{0, 0, 3, -2}, {1, 0, 4, -4}, {2, 1, 7, -4}}));
+            EXPECT_EQ(point, 3) << "new real, imaginary and row-index buffers";
+            break;
+        }
+        EXPECT_EQ(status, HVSMU_OUT_OF_MEMORY);
+        EXPECT_EQ(ArraySnapshot::of(array), before);
+        EXPECT_TRUE(binding == sentinelBinding());
         ASSERT_LT(point, 10);
     }
 }

@@ -244,7 +244,7 @@ public readonly unsafe ref struct SparseEditView<T> where T : unmanaged
     /// <paramref name="rows"/>.</param>
     /// <remarks>As <see cref="AddElements(ReadOnlySpan{int}, ReadOnlySpan{int}, ReadOnlySpan{T})"/>, both parts
     /// added; a real array becomes complex, the imaginary part of every element it held zero before the
-    /// sum.</remarks>
+    /// sum (an empty batch leaves it real, as <c>SetElements</c> does).</remarks>
     /// <exception cref="ObjectDisposedException">The view has been disposed.</exception>
     /// <exception cref="NotSupportedException">The array is logical.</exception>
     /// <exception cref="ArgumentException">The spans differ in length (the parameter name says which).</exception>

@@ -126,6 +126,10 @@ public:
     // insertion.
     const std::uint32_t* columnStarts() const noexcept { return m_columnBegin; }
     const std::uint32_t* rowIndices() const noexcept { return m_storage.rows; }
+    // The real and imaginary values [capacity] (imaginary: null for a real
+    // array), for reads that bypass get. Valid until the next insertion.
+    const void* realValues() const noexcept { return m_storage.real; }
+    const void* imagValues() const noexcept { return m_storage.imag; }
 
     // Throws MalformedArray unless m_columnBegin[k] <= m_columnBegin[k + 1]
     // for every column k; with the binding checks, every column then lies

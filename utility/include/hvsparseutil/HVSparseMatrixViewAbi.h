@@ -3,6 +3,12 @@
  * array: a validated bind that hands out the array's own buffers, the
  * element write that refreshes such a binding, and the additive batch.
  *
+ * These are the entries agreed for the managed views, with these details
+ * settled here: a null binding is HVSMU_INVALID_VALUE_ARRAY with
+ * HVSMU_PARAMETER_BINDING (as a null value pointer of the typed entries);
+ * hvsmu_bound_set_value refuses it before writing; capacity is 0 in a
+ * binding of an array without a row-index or value buffer.
+ *
  * The entries live in the module of HVSparseMatrixUtilAbi.h, behind the
  * same guard: no C++ exception crosses, every entry returns a status and,
  * when it is not HVSMU_OK, leaves the message (hvsmu_last_error_message) and
@@ -70,6 +76,27 @@ HVSMU_API hvsmu_status HVSMU_CALL hvsmu_bind(qxArray_tag* target, int32_t valueC
 HVSMU_API hvsmu_status HVSMU_CALL hvsmu_bound_set_value(qxArray_tag* target, int32_t valueClass, int32_t row,
                                                         int32_t column, int32_t part, const void* value,
                                                         hvsmu_binding* binding);
+
+/* Additive batch: the checks and argument conventions of hvsmu_set_values
+ * (imagValues null and imagCount -1 for the real form), a logical array
+ * refused after the class checks (HVSMU_INVALID_VALUE_ARRAY,
+ * HVSMU_PARAMETER_VALUES, or HVSMU_PARAMETER_REAL_VALUES in the complex
+ * form); then every position's value (real, and imaginary when imagValues
+ * is given: a real array becomes complex) is added to the element, a stored
+ * one or zero when not stored, as adding to it for each position in order
+ * would: duplicates summed in the positions' order, starting from the
+ * stored value; a part not given stays (a new element: zero). Integer sums
+ * wrap modulo 2^bits (two's complement). One merge pass like the batch
+ * write, one growth at most, to the capacity the single insertions reach;
+ * the runtime calls of the batch write. An allocation failure gives
+ * HVSMU_OUT_OF_MEMORY with the array unchanged. binding may be null; when
+ * given, it is rewritten on success as hvsmu_bound_set_value rewrites it,
+ * and not written on failure. */
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_add_values(qxArray_tag* target, const int32_t* rows, int32_t rowCount,
+                                                   const int32_t* columns, int32_t columnCount, int32_t valueClass,
+                                                   const void* realValues, int32_t realCount,
+                                                   const void* imagValues, int32_t imagCount,
+                                                   hvsmu_binding* binding);
 
 #ifdef __cplusplus
 }
