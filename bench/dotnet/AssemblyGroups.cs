@@ -6,7 +6,7 @@ using MathNet.Numerics.LinearAlgebra;
 namespace Halvorn.QUARIX.NET.Benchmarks;
 
 /// <summary>
-/// W6 assembly: (row, column, value) triplets, most positions more than once, summed into an empty square
+/// W6 assembly: (row, column, value) triplets, about a quarter at a position drawn before, summed into an empty square
 /// array (Workloads.Triplets). A pass assembles the first <c>count</c> triplets into a new array.
 /// </summary>
 internal static class AssemblyGroups

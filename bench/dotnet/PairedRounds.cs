@@ -4,6 +4,7 @@ using System.Diagnostics;
 using System.Globalization;
 using System.Linq;
 using System.Text;
+using System.Threading;
 
 namespace Halvorn.QUARIX.NET.Benchmarks;
 
@@ -19,16 +20,22 @@ internal sealed record Subject(string Name, Func<int, double> Pass, Action<int>?
 internal sealed record PairedGroup(string Name, int Operations, int Rounds, Subject[] Subjects);
 
 /// <summary>
-/// Runs paired groups in this process. Warm-up: many short passes of every subject (so that each pass method is
-/// called often enough to reach the optimising tier, with the profile the runtime gathers on the way), then full
-/// passes until two rounds in a row compile no method at all (<c>JitInfo</c>'s count, the process's every
-/// thread; at least three full rounds, at most twenty or 30 s). Measured rounds: each subject once per round, in an order shuffled per round; per pass the time and
+/// Runs paired groups in this process. Warm-up: bursts of short passes of every subject with a pause after each
+/// (so that each pass method is called often enough to reach the optimising tier, with the profile the runtime
+/// gathers on the way), then full passes until two rounds in a row, and a second, compile no method at all
+/// (<c>JitInfo</c>'s count, the process's every thread; at least three full rounds, at most twenty or 30 s). Measured rounds: each subject once per round, in an order shuffled per round; per pass the time and
 /// the bytes the thread allocated on the managed heap, per operation, and the names of the methods compiled
 /// meanwhile (the runtime's JIT events). A ratio is taken within a round.
 /// </summary>
 internal static class PairedRounds
 {
     private const int ShortPasses = 40;
+    private const int ShortBursts = 3;
+    // The runtime starts counting calls towards the optimising tier only once no new method has been compiled
+    // for its delay (100 ms by default), and compiles the promoted methods in the background: a pause after each
+    // burst of short passes lets both happen.
+    private const int TieringPauseMs = 300;
+    private const double SettledSeconds = 1.0;
     private const int SettledRounds = 2;
     private const int MaxWarmupRounds = 20;
     private const double MaxWarmupSeconds = 30;
@@ -75,17 +82,23 @@ internal static class PairedRounds
 
         int shortCount = Math.Max(1, group.Operations / 64);
         long jitAtStart = System.Runtime.JitInfo.GetCompiledMethodCount();
-        for (int k = 0; k < (smoke ? 1 : ShortPasses); k++)
-            foreach (Subject s in Shuffled(group.Subjects, random))
-                Timed(s, shortCount);
+        for (int burst = 0; burst < (smoke ? 1 : ShortBursts); burst++)
+        {
+            for (int k = 0; k < (smoke ? 1 : ShortPasses); k++)
+                foreach (Subject s in Shuffled(group.Subjects, random))
+                    Timed(s, shortCount);
+            if (!smoke)
+                Thread.Sleep(TieringPauseMs);
+        }
 
         int warmupRounds = 0, quiet = 0;
-        long warmupStart = Stopwatch.GetTimestamp();
+        long warmupStart = Stopwatch.GetTimestamp(), lastCompile = warmupStart;
+        bool Settled() => quiet >= SettledRounds && Stopwatch.GetElapsedTime(lastCompile).TotalSeconds >= SettledSeconds;
         bool Warming()
         {
             if (smoke)
                 return warmupRounds < 1;
-            if (quiet >= SettledRounds || warmupRounds >= MaxWarmupRounds)
+            if (Settled() || warmupRounds >= MaxWarmupRounds)
                 return false;
             return warmupRounds < MinWarmupRounds || Stopwatch.GetElapsedTime(warmupStart).TotalSeconds < MaxWarmupSeconds;
         }
@@ -94,7 +107,13 @@ internal static class PairedRounds
             long before = System.Runtime.JitInfo.GetCompiledMethodCount();
             foreach (Subject s in Shuffled(group.Subjects, random))
                 warmup[s.Name].Add(Timed(s, group.Operations).Ns);
-            quiet = System.Runtime.JitInfo.GetCompiledMethodCount() == before ? quiet + 1 : 0;
+            if (System.Runtime.JitInfo.GetCompiledMethodCount() == before)
+                quiet++;
+            else
+            {
+                quiet = 0;
+                lastCompile = Stopwatch.GetTimestamp();
+            }
             warmupRounds++;
         }
         long jitAfterWarmup = System.Runtime.JitInfo.GetCompiledMethodCount();
@@ -136,8 +155,8 @@ internal static class PairedRounds
 
         var g = new StringBuilder();
         g.Append($"  \"{group.Name}\": {{\"operations\": {group.Operations}, \"rounds\": {rounds}, ");
-        g.Append($"\"warmup_rounds\": {warmupRounds}, \"short_passes\": {(smoke ? 1 : ShortPasses)}, ");
-        g.Append($"\"settled\": {(quiet >= SettledRounds ? "true" : "false")}, ");
+        g.Append($"\"warmup_rounds\": {warmupRounds}, \"short_passes\": {(smoke ? 1 : ShortBursts * ShortPasses)}, ");
+        g.Append($"\"settled\": {(Settled() ? "true" : "false")}, ");
         g.Append($"\"compiled_in_warmup\": {jitAfterWarmup - jitAtStart}, ");
         g.Append($"\"compiled_in_rounds\": {jitAfterRounds - jitAfterWarmup}, ");
         g.Append("\"compiled_in_rounds_names\": [" +
@@ -159,7 +178,7 @@ internal static class PairedRounds
         var idle = new Subject("idle", count => count, _ => { }, _ => { });
         for (int k = 0; k < 200; k++)
             Timed(idle, 1);
-        System.Threading.Thread.Sleep(500);
+        Thread.Sleep(500);
         for (int k = 0; k < 200; k++)
             Timed(idle, 1);
     }

@@ -111,15 +111,31 @@ internal static class Workloads
         return order;
     }
 
-    /// <summary>W6: <paramref name="count"/> (row, column, value) triplets at positions drawn, repeats allowed, from
-    /// half as many distinct ones, so that most positions come more than once.</summary>
+    /// <summary>W6: <paramref name="count"/> triplets of a square array with repeated positions, drawn as the native
+    /// harness draws them (repeatingTriplets, bench/native/Workloads.h): triplet n (n &gt; 0) repeats the position
+    /// of triplet <c>Below(n)</c> when <c>Below(4) == 0</c> (about a quarter of them), else takes a position drawn
+    /// from all cells; every triplet draws its value from a second generator.</summary>
     public static Element[] Triplets(uint dim, int count, ulong seed)
     {
-        Element[] pool = DistinctElements(dim, dim, (uint)(count / 2), seed);
-        var rng = new SplitMix64(seed ^ 0xA5A5A5A5ul);
+        var positions = new SplitMix64(seed);
+        var values = new SplitMix64(seed ^ 0x5DEECE66Dul);
+        ulong cells = (ulong)dim * dim;
         var triplets = new Element[count];
-        for (int k = 0; k < count; k++)
-            triplets[k] = pool[rng.Below((ulong)pool.Length)] with { Real = rng.Value() };
+        for (int n = 0; n < count; n++)
+        {
+            uint row, column;
+            if (n > 0 && positions.Below(4) == 0)
+            {
+                Element earlier = triplets[positions.Below((ulong)n)];
+                (row, column) = (earlier.Row, earlier.Column);
+            }
+            else
+            {
+                ulong key = positions.Below(cells);
+                (row, column) = ((uint)(key % dim), (uint)(key / dim));
+            }
+            triplets[n] = new Element(row, column, values.Value(), 0);
+        }
         return triplets;
     }
 

@@ -14,8 +14,8 @@ def chart_groups(results, main_shape):
             ("W2b batch", [r for r in results if r.workload.startswith("W2b")]),
             (f"W3 export {main_shape}", [r for r in results if r.workload.startswith(f"W3 export {main_shape}")]),
             ("W4 overwrite", [r for r in results if r.workload.startswith("W4")]),
-            ("W5 enumerate, W6 assembly, opening a view",
-             [r for r in results if r.workload.startswith(("W5", "W6", "opening"))])]
+            ("W5 enumerate, W6 assembly, opening a view, large batch",
+             [r for r in results if r.workload.startswith(("W5", "W6", "opening", "large"))])]
 
 
 def draw_panel(ax, title, group):

@@ -134,7 +134,7 @@ def overwrite_section(run: Run):
 
 
 def enumerate_section(run: Run):
-    d, z = run.d, run.sizes
+    d, n, z = run.d, run.n, run.sizes
 
     def row(label, name):
         return f"| {label} | {cell(d(f'W5Enumerate/{name}'))} | {bytes_cell(run, f'W5Enumerate/{name}')} |"
@@ -151,12 +151,25 @@ def enumerate_section(run: Run):
         row("Math.NET `EnumerateIndexed(Zeros.AllowSkip)`", "MathNetEnumerateIndexed"),
         row("a loop over Math.NET's own storage arrays (row pointers, column indices, values)", "MathNetStorageLoop"),
         "",
+        "Natively (Google Benchmark, the same array and visit):",
+        "",
+        "| subject | ns per entry |",
+        "|---|---|",
+        f"| HV: through a binding (`hvsmu_bind` once, then its buffers) | {cell(n('W5Enumerate/HV.enumerateBound'))} |",
+        f"| HV: `hvsmu_bind`, then through the binding, per pass | {cell(n('W5Enumerate/HV.bindAndEnumerate'))} |",
+        f"| Eigen `InnerIterator` | {cell(n('W5Enumerate/Eigen.innerIterator'))} |",
+        f"| plain loop over the compressed-column buffers | {cell(n('W5Enumerate/Floor.plainLoop'))} |",
+        "",
     ]
 
 
 def assembly_section(run: Run):
-    d, s, z = run.d, run.s, run.sizes
+    d, s, n, z = run.d, run.s, run.n, run.sizes
     peaks = run.dotnet.peaks
+
+    def native_peak(name, counter):
+        f = run.counter(name, counter)
+        return "—" if f is None else fmt(f.median)
 
     def peak(name):
         p = peaks.get(name)
@@ -169,8 +182,8 @@ def assembly_section(run: Run):
     return [
         "## W6 assembly: triplets summed into an empty array", "",
         f"{z.triplets:,} (row, column, value) triplets into an empty {z.assembly_dim:,} × {z.assembly_dim:,} double "
-        f"array, at positions drawn from {z.triplets // 2:,} distinct ones (most positions come more than once; "
-        "their values are summed). Peak memory: the process's peak resident memory (`VmHWM`, reset before the "
+        "array, about a quarter of them at the position of a triplet drawn before (their values are summed), the "
+        "same triplets in every harness. Peak memory: the process's peak resident memory (`VmHWM`, reset before the "
         "call) above its resident memory before the call, per triplet, in a new process for each subject, after "
         "returning the heap's free memory to the system (`malloc_trim`); the inputs exist before.",
         "",
@@ -184,12 +197,40 @@ def assembly_section(run: Run):
             "MathNetSparseOfIndexed", d("W6Assembly/MathNetSparseOfIndexed"), peak("MathNetSparseOfIndexed")),
         row("SciPy `coo_matrix((v, (i, j))).tocsc()`", "", s("W6Assembly/SciPy.cooToCsc"),
             "—" if scipy_peak is None else fmt(scipy_peak.median)),
+        row("HV native `hvsmu_add_values`", "", n("W6Assembly/HV.addValues"),
+            native_peak("W6Assembly/HV.addValues", "peak_bytes_per_triplet")),
+        row("Eigen `setFromTriplets` (sums repeated positions)", "", n("W6Assembly/Eigen.setFromTriplets"),
+            native_peak("W6Assembly/Eigen.setFromTriplets", "peak_bytes_per_triplet")),
+        "",
+        "The native peaks are measured by the native harness (in a forked child); the other peaks as above.",
+        "",
+    ]
+
+
+def large_batch_section(run: Run):
+    n = run.n
+
+    def native_peak(name):
+        f = run.counter(name, "peak_bytes_per_position")
+        return "—" if f is None else cell(f)
+
+    return [
+        "## Large batch write: peak memory", "",
+        f"{run.sizes.large_batch:,} distinct positions of a {run.sizes.read_dim:,} × {run.sizes.read_dim:,} double "
+        "array written into an empty one in one call (native harness), with the call's peak memory per position.",
+        "",
+        "| subject | ns per position | peak bytes per position |",
+        "|---|---|---|",
+        f"| HV native `setElements` | {cell(n('LargeBatchWrite/HV.setElements'))} | "
+        f"{native_peak('LargeBatchWrite/HV.setElements')} |",
+        f"| Eigen `setFromTriplets` | {cell(n('LargeBatchWrite/Eigen.setFromTriplets'))} | "
+        f"{native_peak('LargeBatchWrite/Eigen.setFromTriplets')} |",
         "",
     ]
 
 
 def open_section(run: Run):
-    d, z = run.d, run.sizes
+    d, n, z = run.d, run.n, run.sizes
     return [
         "## Opening a view", "",
         f"A read view opened on W1's array ({z.read_stored:,} stored, {z.read_dim:,} columns: the whole structure "
@@ -200,6 +241,9 @@ def open_section(run: Run):
         "|---|---|",
         f"| open and dispose a read view | {cell(d('ViewOpen/HVOpenRead'), 1e-3)} |",
         f"| one pass over the column starts and row indices | {cell(d('ViewOpen/HVBufferPass'), 1e-3)} |",
+        f"| native: `hvsmu_bind` (the validated bind) | {cell(scaled(n('ViewOpen/HV.bind'), z.read_stored), 1e-3)} |",
+        f"| native: one pass over the column starts, rows and values | "
+        f"{cell(scaled(n('ViewOpen/Floor.onePass'), z.read_stored), 1e-3)} |",
         "",
     ]
 
@@ -208,10 +252,12 @@ def method_section(run: Run):
     lines = [
         "## How the .NET figures are taken", "",
         "One process runs every paired group, pinned as above. Each group's inputs are built outside the timing; "
-        "then every subject runs many short passes (a 64th of the workload each, so that each pass method is called "
-        "often enough to reach the optimising tier with the profile gathered on the way), then full passes, one "
-        "round of all subjects in a random order after another, until two rounds in a row compile no method "
-        "(`JitInfo.GetCompiledMethodCount` over the process's threads; at least 3 full rounds, at most 20 or 30 s); "
+        "then every subject runs short passes (a 64th of the workload each) in three bursts of 40, with a pause of "
+        "300 ms after each, so that each pass method is called often enough to reach the optimising tier, with the "
+        "profile gathered on the way, once the runtime's tiering delay has passed; then full passes, one round of "
+        "all subjects in a random order after another, until two rounds in a row and at least a second compile no "
+        "method (`JitInfo.GetCompiledMethodCount` over the process's threads; at least 3 full rounds, at most 20 "
+        "or 30 s); "
         "then the measured rounds, each subject once per round in a new random order, a full garbage collection "
         "before each pass, outside its timing. Default runtime settings: tiered compilation with dynamic PGO, as a "
         "user's process runs. Below, per group, what the warm-up compiled and what still compiled during the "
@@ -386,5 +432,5 @@ def document(run: Run, results, absolute, findings, mathnet_version):
     lines = (header(run) + machine_section(run, mathnet_version) + targets_section(results, absolute)
              + read_section(run) + insert_section(run) + batch_section(run) + export_section(run)
              + overwrite_section(run) + enumerate_section(run) + assembly_section(run) + open_section(run)
-             + method_section(run) + ratios_section(results) + findings_section(findings))
+             + large_batch_section(run) + method_section(run) + ratios_section(results) + findings_section(findings))
     return "\n".join(lines).rstrip() + "\n"

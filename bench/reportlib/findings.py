@@ -320,8 +320,23 @@ def w6(run: Run, verdict, limits):
             f"{paired_text(run, 'W6Assembly', 'HVEditViewAddElements', 'MathNetFromCoordinateFormat')}. " + mathnet)
 
 
+def native_views(run: Run, verdict, limits):
+    n = run.n
+    if n("W5Enumerate/HV.enumerateBound") is None and n("W6Assembly/HV.addValues") is None:
+        return None
+    peak = run.counter("LargeBatchWrite/HV.setElements", "peak_bytes_per_position")
+    return (f"**Native views, assembly and the large batch** (W5 through a binding: {verdict.get('w5-native', '?')}; "
+            f"W6 against Eigen: {verdict.get('w6-native', '?')}; large batch peak: {verdict.get('large-batch', '?')}). "
+            f"Through a binding every stored entry costs {cell(n('W5Enumerate/HV.enumerateBound'))} ns, against "
+            f"{cell(n('W5Enumerate/Floor.plainLoop'))} ns for the plain loop over the same buffers and "
+            f"{cell(n('W5Enumerate/Eigen.innerIterator'))} ns for Eigen's `InnerIterator`. `hvsmu_add_values` sums "
+            f"the triplets in {cell(n('W6Assembly/HV.addValues'))} ns per triplet against "
+            f"{cell(n('W6Assembly/Eigen.setFromTriplets'))} ns for `setFromTriplets`. The large batch write peaks at "
+            f"{cell(peak)} bytes per position.")
+
+
 FINDINGS = (w1_native, w1_dotnet, w1_typed, w1_batch, w1_view, w1_hot, w2, w2b, w3_walk, w3_fresh_and_dotnet,
-            w3_scipy, w4, w4_view, w5, w6)
+            w3_scipy, w4, w4_view, w5, w6, native_views)
 
 
 def findings(run: Run, verdict, limits):

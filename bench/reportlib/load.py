@@ -12,6 +12,9 @@ from .figures import Figure
 from .profile import Profile, load_profile
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+# The counter that says how many operations a native benchmark's iteration does, the first present.
+OPERATION_COUNTERS = ("ops", "entries", "triplets", "positions")
+KEPT_COUNTERS = ("capacity", "peak_bytes_per_triplet", "peak_bytes_per_position")
 FINGERPRINTS = ("w1_fingerprint", "w2_fingerprint", "w3_fingerprint", "w6_fingerprint")
 PROFILED_READS = ("HV.getElement", "HV.getValue", "HV.engineViewGet", "Floor.searchPlusAlloc", "Floor.search",
                   "Eigen.coeff")
@@ -51,6 +54,7 @@ class Sizes:
     hot_stored: int
     assembly_dim: int
     triplets: int
+    large_batch: int
 
     @property
     def main_shape(self):
@@ -65,7 +69,7 @@ def elements(shape):
 @dataclass(frozen=True)
 class Native:
     figures: Dict[str, Figure]
-    counters: Dict[str, Dict[str, float]]  # per benchmark, its user counters
+    counters: Dict[str, Dict[str, List[float]]]  # per benchmark, its kept user counters, one per repetition
     context: Dict[str, str]
     floor_capacity: Optional[int]  # the memmove floor's capacity after W2
 
@@ -131,6 +135,11 @@ class Run:
     def n(self, name):
         return self.native.figures.get(name)
 
+    def counter(self, name, counter):
+        """A native benchmark's user counter over its repetitions."""
+        values = self.native.counters.get(name, {}).get(counter)
+        return Figure(values) if values else None
+
     def s(self, name):
         return self.scipy.figures.get(name)
 
@@ -170,9 +179,10 @@ def load_machine(path):
 
 def sizes_for(smoke):
     if smoke:
-        return Sizes(True, 1000, 10000, 10000, 200, 2000, 2000, ["100x100", "200x50"], 200, 400, 1000, 20000)
+        return Sizes(True, 1000, 10000, 10000, 200, 2000, 2000, ["100x100", "200x50"], 200, 400, 1000, 20000,
+                     20000)
     return Sizes(False, 100000, 1000000, 1000000, 2000, 200000, 20000, ["1000x1000", "4000x4000", "10000x2000"],
-                 2000, 40000, 100000, 2000000)
+                 2000, 40000, 100000, 2000000, 16000000)
 
 
 def benchmark_name(run_name):
@@ -191,12 +201,14 @@ def load_native(paths):
                 continue
             name = benchmark_name(b["run_name"])
             ns = b["real_time"] * UNIT_NS[b["time_unit"]]
-            samples.setdefault(name, []).append(ns / b["ops"])
-            if "capacity" in b:
-                counters.setdefault(name, {})["capacity"] = b["capacity"]
+            ops = next(b[k] for k in OPERATION_COUNTERS if k in b)
+            samples.setdefault(name, []).append(ns / ops)
+            for counter in KEPT_COUNTERS:
+                if counter in b:
+                    counters.setdefault(name, {}).setdefault(counter, []).append(b[counter])
     floor = counters.get("W2Insert/Floor.memmoveInsert", {}).get("capacity")
     return Native({k: Figure(v) for k, v in samples.items()}, counters, context,
-                  int(floor) if floor is not None else None)
+                  int(floor[-1]) if floor is not None else None)
 
 
 def load_scipy(path):

@@ -4,6 +4,8 @@ from .judge import AbsoluteTarget, Comparison, Limit, Measured, at_most
 from .load import Run, elements
 
 W3_WALK_NS_PER_ELEMENT = 1.0
+W5_NATIVE_NS_PER_ENTRY = 1.0
+LARGE_BATCH_PEAK_BYTES_PER_POSITION = 16.0
 
 
 def paired(run: Run, workload, group, subject, subject_label, peer, peer_label, limit=None, finding=None):
@@ -63,6 +65,25 @@ def overwrite_comparisons(run: Run):
                Limit("<=", 1.0), "w4"),
         paired(run, w, "W4Overwrite", "HVEditViewSet", "HV edit view, overwrite", "MathNetAtSet",
                "Math.NET At(i, j, v)", Limit("<=", 0.5), "w4-view"),
+    ]
+
+
+def native_view_comparisons(run: Run):
+    n = run.n
+    bound = Measured("HV through a binding", n("W5Enumerate/HV.enumerateBound"))
+    return [
+        Comparison("W5 enumerate (native)", bound, Measured("Eigen InnerIterator", n("W5Enumerate/Eigen.innerIterator"))),
+        Comparison("W5 enumerate (native)", bound, Measured("plain loop over the buffers", n("W5Enumerate/Floor.plainLoop"))),
+        Comparison("W5 enumerate (native)", Measured("HV bind, then through the binding",
+                                                     n("W5Enumerate/HV.bindAndEnumerate")),
+                   Measured("plain loop over the buffers", n("W5Enumerate/Floor.plainLoop"))),
+        Comparison("W6 assembly (native)", Measured("HV hvsmu_add_values", n("W6Assembly/HV.addValues")),
+                   Measured("Eigen setFromTriplets", n("W6Assembly/Eigen.setFromTriplets")), Limit("<=", 1.0),
+                   "w6-native"),
+        Comparison("opening a view on W1's array (native)", Measured("HV hvsmu_bind", n("ViewOpen/HV.bind")),
+                   Measured("one pass over its buffers", n("ViewOpen/Floor.onePass"))),
+        Comparison("large batch write (native)", Measured("HV setElements", n("LargeBatchWrite/HV.setElements")),
+                   Measured("Eigen setFromTriplets", n("LargeBatchWrite/Eigen.setFromTriplets"))),
     ]
 
 
@@ -206,7 +227,7 @@ def comparisons(run: Run):
     for shape in run.sizes.shapes:
         result += export_comparisons(run, shape)
     return (result + overwrite_comparisons(run) + enumerate_comparisons(run) + assembly_comparisons(run)
-            + open_comparisons(run))
+            + open_comparisons(run) + native_view_comparisons(run))
 
 
 def absolute_targets(run: Run):
@@ -222,4 +243,12 @@ def absolute_targets(run: Run):
         figure = run.bytes_per_op(group, subject)
         targets.append(AbsoluteTarget(workload, measure, figure, "0 bytes", at_most(figure, 0), finding + "-bytes",
                                       unit="bytes"))
+    enumerate_bound = run.n("W5Enumerate/HV.enumerateBound")
+    targets.append(AbsoluteTarget("W5 enumerate (native)", "every stored entry through a binding, per entry",
+                                  enumerate_bound, f"≤ {W5_NATIVE_NS_PER_ENTRY:g} ns per entry",
+                                  at_most(enumerate_bound, W5_NATIVE_NS_PER_ENTRY), "w5-native"))
+    peak = run.counter("LargeBatchWrite/HV.setElements", "peak_bytes_per_position")
+    targets.append(AbsoluteTarget("large batch write (native)", "HV setElements, peak memory per position", peak,
+                                  f"≤ {LARGE_BATCH_PEAK_BYTES_PER_POSITION:g} bytes per position",
+                                  at_most(peak, LARGE_BATCH_PEAK_BYTES_PER_POSITION), "large-batch", unit="bytes"))
     return targets

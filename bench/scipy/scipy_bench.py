@@ -91,11 +91,26 @@ def fingerprint(rows, columns):
 
 
 def assembly_triplets(dim, count, seed):
-    """W6: count triplets at positions drawn, repeats allowed, from count // 2 distinct ones (Workloads.Triplets)."""
-    pool_rows, pool_columns, _, _ = distinct_elements(dim, dim, count // 2, seed)
-    draws = Stream(seed ^ 0xA5A5A5A5).next(2 * count)
-    pick = (draws[0::2] % np.uint64(len(pool_rows))).astype(np.int64)
-    return pool_rows[pick], pool_columns[pick], values_of(draws[1::2])
+    """W6: count triplets with repeated positions, drawn as the native harness draws them (repeatingTriplets):
+    triplet n > 0 draws below(4) and, when it is 0, repeats the position of triplet below(n), else draws a
+    position below(dim * dim); so triplet 0 takes one draw and every later one two. Values from a second
+    stream, one each."""
+    draws = Stream(seed).next(2 * count - 1)
+    n = np.arange(count, dtype=np.uint64)
+    second = np.concatenate([draws[:1], draws[2::2]])  # triplet n's position or repeat draw
+    repeat = np.concatenate([[False], draws[1::2] % np.uint64(4) == 0])
+    source = np.arange(count, dtype=np.int64)
+    with np.errstate(divide="ignore"):
+        picked = (second[1:] % n[1:]).astype(np.int64)
+    source[1:][repeat[1:]] = picked[repeat[1:]]
+    while True:  # follow repeats of repeats to the triplet that drew the position
+        deeper = source[source]
+        if np.array_equal(deeper, source):
+            break
+        source = deeper
+    keys = second[source] % np.uint64(dim * dim)
+    values = values_of(Stream(seed ^ 0x5DEECE66D).next(count))
+    return (keys % np.uint64(dim)).astype(np.int64), (keys // np.uint64(dim)).astype(np.int64), values
 
 
 def status_kilobytes(field):
