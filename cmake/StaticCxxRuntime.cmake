@@ -4,10 +4,12 @@
 # library still exports only its C interface. Sections nothing reaches are
 # dropped, and with them the C library functions only they call.
 #
-# On Linux libgcc stays the shared libgcc_s.so.1, which every glibc system has
-# (the .NET runtime needs it too): its static unwinder would call glibc
-# functions of 2.34 and 2.35, and so raise the glibc the libraries need from
-# 2.32 to 2.35. For Windows the MinGW toolchain files link libgcc and the
+# On Linux the libraries need glibc 2.27 at most, the floor of .NET 10: each
+# gets its own hidden __libc_single_threaded (LibcSingleThreaded.cpp), which
+# keeps libstdc++'s reference counts atomic instead of reading glibc 2.32's.
+# libgcc stays the shared libgcc_s.so.1, which every glibc system has (the
+# .NET runtime needs it too): its static unwinder would call glibc functions
+# of 2.34 and 2.35. For Windows the MinGW toolchain files link libgcc and the
 # threads library into every target already.
 option(HV_STATIC_CXX_RUNTIME "Link the shipped libraries with the C++ runtime built in" OFF)
 
@@ -22,6 +24,7 @@ if(HV_STATIC_CXX_RUNTIME)
     target_link_options(${library} PRIVATE -static-libstdc++ -Wl,--gc-sections)
     if(NOT WIN32)
       target_link_options(${library} PRIVATE -Wl,--exclude-libs,ALL)
+      target_sources(${library} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LibcSingleThreaded.cpp)
     endif()
   endforeach()
 endif()
