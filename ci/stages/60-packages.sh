@@ -227,10 +227,15 @@ EOF
 }
 check "a portable build for net10.0-ios is warned that the package serves no library for it" warned_for_ios
 
+declare -A windows_machine=([win-x64]="PE32+ executable * x86-64*" [win-x86]="PE32 executable * Intel 80386*")
 run_windows() { # <rid>
-  local rid=$1
+  local rid=$1 description
   dotnet publish "$consumer" -c Release -r "$rid" --self-contained -p:HVPackageVersion="$version" \
     -o "$work/$rid"
+  description=$(file -b "$work/$rid/NuGetConsumer.exe")
+  echo "NuGetConsumer.exe: $description"
+  # shellcheck disable=SC2053 # the machine description is a pattern
+  [[ "$description" == ${windows_machine[$rid]} ]] || { echo "NuGetConsumer.exe is no $rid executable" >&2; return 1; }
   # The prefix of the Windows suites (ci/stages/15-native-windows.sh), headless, without Gecko; the
   # .NET host needs wine's mscoree, which those suites leave out.
   export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
