@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvsparseutil/HVSparseMatrixUtilDiagnostics.h>
 
 #include "UtilityTestSupport.h"
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvsparseutil/HVSparseMatrixUtilDiagnostics.h>
 #include <hvtesting/ArraySnapshot.h>
 
 #include "UtilityTestSupport.h"
