@@ -233,8 +233,11 @@ void getTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassI
     const std::int32_t count = requirePositions(indices);
     if (destinationCount < count || (destination == nullptr && count > 0))
         throw Error(Kind::LengthMismatch,
-                    "The destination has room for " + std::to_string(destinationCount < 0 ? 0 : destinationCount) +
-                        " element(s); the row vector has " + std::to_string(count) + ".",
+                    (destination == nullptr
+                         ? std::string("The destination is null")
+                         : "The destination has room for " +
+                               std::to_string(destinationCount < 0 ? 0 : destinationCount) + " element(s)") +
+                        "; the row vector has " + std::to_string(count) + ".",
                     Parameter::Destination);
     CallerVector vector(destination);
     getElements(target, indices, realComponent, vector);
