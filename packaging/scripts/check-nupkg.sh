@@ -48,7 +48,9 @@ declared() { # <macro> <header>...
   grep -hoE "^$macro [^(]*\(" "$@" | sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u
 }
 declared QX_API "$root"/runtime/include/qclqcrrt79/*.h >"$work/qclqcrrt79.api"
-declared HVSMU_API "$root"/utility/include/hvsparseutil/HVSparseMatrixUtilAbi.h >"$work/HVSparseMatrixUtil.api"
+# The module also exports its test hooks, whose header is not installed.
+declared HVSMU_API "$root"/utility/include/hvsparseutil/HVSparseMatrixUtilAbi.h \
+  "$root"/utility/include/hvsparseutil/HVSparseMatrixUtilDiagnostics.h >"$work/HVSparseMatrixUtil.api"
 
 # Exported functions against the interface: none missing, none more. A Linux library may also
 # export data that belongs to one of those functions (the type information of a local class).
