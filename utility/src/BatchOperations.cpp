@@ -12,6 +12,7 @@
 #include <hvsparseutil/IndexVector.h>
 #include <hvsparseutil/TypedAccess.h>
 #include <hvsparseutil/UtilityError.h>
+#include <hvsparseutil/WriteFailureError.h>
 
 namespace hv {
 namespace {
@@ -99,16 +100,8 @@ void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t 
         failure = writeBatch(view, std::move(positions), realValues, imagValues);
         limit = view.capacityLimit();
     }
-    const std::string batch = "The batch of " + std::to_string(count) + " element(s) could not be written: ";
-    switch (failure) {
-    case WriteFailure::None:
-        return;
-    case WriteFailure::CapacityLimit:
-        throw AllocationFailure(batch + "the array would exceed its largest capacity of " + std::to_string(limit) +
-                                " elements. The array is unchanged.");
-    case WriteFailure::OutOfMemory:
-        throw AllocationFailure(batch + "the runtime could not allocate memory. The array is unchanged.");
-    }
+    if (failure != WriteFailure::None)
+        throwWriteFailure(failure, WriteScope::Batch, "batch of " + std::to_string(count) + " element(s)", limit);
 }
 
 // Reads the positions in order through a pipeline that fetches the column

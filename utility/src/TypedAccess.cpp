@@ -114,15 +114,15 @@ template <qxClassID C>
 void writeValue(qxArray_tag* target, const IndexVector::Position& position, Part part, const void* value)
 {
     if (part != Part::Both) {
-        SetArrayElement<C>(target, position, part == Part::Real, value);
+        writeElementAt<C>(target, position, part == Part::Real, value);
         return;
     }
     // Both values are copied before anything is written: value may point
     // into the buffers that a write moves.
     ElementOf<C> parts[2];
     std::memcpy(parts, value, sizeof parts);
-    SetArrayElement<C>(target, position, false, &parts[1]);
-    SetArrayElement<C>(target, position, true, &parts[0]);
+    writeElementAt<C>(target, position, false, &parts[1]);
+    writeElementAt<C>(target, position, true, &parts[0]);
 }
 
 } // namespace
