@@ -28,9 +28,10 @@ install(TARGETS hvsparse EXPORT HVSparseMatrixUtilEngineTargets)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/runtime/include/qclqcrrt79
                   ${PROJECT_SOURCE_DIR}/sparse/include/hvsparse
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# Only the C interface of the module: the C++ operations behind it are
-# internal to it.
+# Only the C interface of the module (its entries and its view entries):
+# the C++ operations behind it are internal to it.
 install(FILES ${PROJECT_SOURCE_DIR}/utility/include/hvsparseutil/HVSparseMatrixUtilAbi.h
+              ${PROJECT_SOURCE_DIR}/utility/include/hvsparseutil/HVSparseMatrixViewAbi.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hvsparseutil)
 
 foreach(export HVSparseMatrixUtilTargets HVSparseMatrixUtilEngineTargets)
