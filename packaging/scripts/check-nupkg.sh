@@ -48,8 +48,9 @@ declared() { # <macro> <header>...
   grep -hoE "^$macro [^(]*\(" "$@" | sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u
 }
 declared QX_API "$root"/runtime/include/qclqcrrt79/*.h >"$work/qclqcrrt79.api"
-# The module also exports its test hooks, whose header is not installed.
-declared HVSMU_API "$root"/utility/include/hvsparseutil/HVSparseMatrixUtilAbi.h \
+# The module's interface is its entries and its view entries; it also exports its test hooks,
+# whose header is not installed.
+declared HVSMU_API "$root"/utility/include/hvsparseutil/HVSparseMatrix{Util,View}Abi.h \
   "$root"/utility/include/hvsparseutil/HVSparseMatrixUtilDiagnostics.h >"$work/HVSparseMatrixUtil.api"
 
 # Exported functions against the interface: none missing, none more. A Linux library may also
