@@ -249,10 +249,7 @@ private:
             return s == prologue ? std::nullopt : where("hvsmu_get_value", s, prologue);
         Bytes expected;
         const hvsmu_status e = elementRead(d, expected);
-        // The element read of a real array's imaginary part gives its zero without checking the column.
-        const bool uncheckedImaginaryZero = e == HVSMU_OK && s == HVSMU_MALFORMED_ARRAY &&
-                                            d.part == HVSMU_PART_IMAGINARY && !qxIsComplex_proxy(b());
-        if (s != e && !uncheckedImaginaryZero)
+        if (s != e)
             return where("hvsmu_get_value against the element read", s, e);
         if (s != HVSMU_OK)
             return std::nullopt;
