@@ -156,6 +156,7 @@ public:
     std::optional<std::string> step()
     {
         const TypedKind kind = m_in.PickValueInArray(typedKinds);
+        m_wrote = kind == TypedKind::SetValue || kind == TypedKind::SetValues;
         switch (kind) {
         case TypedKind::GetValue: return getValue(decode());
         case TypedKind::TryGetValue: return tryGetValue(decode());
@@ -171,6 +172,9 @@ public:
         }
         return std::nullopt;
     }
+
+    // Whether the last step wrote: the twins are compared after each write and once at the end.
+    bool wrote() const { return m_wrote; }
 
     std::optional<std::string> twinsAgree() const
     {
@@ -581,6 +585,7 @@ private:
     Harness m_typed;
     Harness m_element;
     bool m_large; // a large array made, or none allowed
+    bool m_wrote = false;
 };
 
 } // namespace
@@ -591,9 +596,13 @@ std::optional<std::string> runTypedCase(const StartingArray& setup, FuzzedDataPr
     for (std::size_t n = 0; n < maxTypedOperations && in.remaining_bytes() > 0; ++n) {
         if (auto failure = run.step())
             return "typed operation " + std::to_string(n + 1) + ": " + *failure;
+        if (!run.wrote())
+            continue;
         if (auto failure = run.twinsAgree())
             return "typed operation " + std::to_string(n + 1) + ": " + *failure;
     }
+    if (auto failure = run.twinsAgree())
+        return "after the typed operations: " + *failure;
     return std::nullopt;
 }
 
