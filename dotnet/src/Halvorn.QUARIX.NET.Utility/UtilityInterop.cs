@@ -1,3 +1,4 @@
+using Halvorn.QUARIX.NET.Runtime;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -155,6 +156,7 @@ internal static unsafe partial class UtilityInterop
         Destination = 11,
         Result = 12,
         Produced = 13,
+        Binding = 20,
     }
 
     /// <summary>What a failed call says beside its status and message: the argument at fault, the entry of a
@@ -176,6 +178,24 @@ internal static unsafe partial class UtilityInterop
     [LibraryImport(Library, EntryPoint = "hvsmu_last_error_detail")]
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial void LastErrorDetail(ErrorDetail* detail);
+
+    // The entries of the views (HVSparseMatrixViewAbi.h); the binding is Halvorn.QUARIX.NET.Runtime's
+    // SparseBinding, laid out as hvsmu_binding.
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_bind")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static partial Status Bind(nint target, int valueClass, SparseBinding* binding);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_bound_set_value")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static partial Status BoundSetValue(nint target, int valueClass, int row, int column, int part, void* value,
+                                                 SparseBinding* binding);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_add_values")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static partial Status AddValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                             int valueClass, void* realValues, int realCount, void* imagValues,
+                                             int imagCount, SparseBinding* binding);
 
     /// <summary>The module's test hook (declared outside its installed C interface).</summary>
     [LibraryImport(Library, EntryPoint = "hvsmu_diagnostic_raise")]
