@@ -9,6 +9,15 @@ namespace Halvorn.QUARIX.NET.Runtime;
 /// <see cref="SparseEditView{T}"/>.
 /// </summary>
 /// <typeparam name="T">The view's element type.</typeparam>
+/// <example>
+/// <c>foreach</c> takes it from the view's <c>GetEnumerator</c>; by hand:
+/// <code>
+/// using SparseReadView&lt;double&gt; view = util.OpenRead&lt;double&gt;();
+/// StoredElementEnumerator&lt;double&gt; walk = view.GetEnumerator();
+/// while (walk.MoveNext())
+///     Console.WriteLine($"({walk.Current.Row}, {walk.Current.Column}) = {walk.Current.Value}");
+/// </code>
+/// </example>
 /// <remarks>A step after the view has been disposed raises <see cref="ObjectDisposedException"/>; a step after
 /// an edit view changed the array's structure (an insertion or <c>AddElements</c>) raises
 /// <see cref="InvalidOperationException"/>. Overwriting a stored element during the walk is allowed.</remarks>

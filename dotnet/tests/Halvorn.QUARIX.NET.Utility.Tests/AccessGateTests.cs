@@ -329,4 +329,46 @@ public sealed class AccessGateTests : RuntimeTest
         Assert.Equal(new Complex(1, 0), util.GetComplex(2, 2) - new Complex(0, 13));
         Assert.Equal(new Complex(1, 11), util.GetComplex(2, 3));
     }
+
+    [Theory]
+    [InlineData(false)]
+    [InlineData(true)]
+    public void Dispose_while_a_call_holds_the_array_is_carried_out_by_the_call_as_it_leaves(bool exclusive)
+    {
+        QxArray array = QxArray.CreateSparse<double>(3, 3, [new(0, 0, 1.5)]);
+        nint handle = array.Handle;
+        var util = new HVSparseMatrixUtil(array);
+        int unit = exclusive ? array.Gate.EnterExclusive() : array.Gate.EnterShared(); // a call in progress
+
+        array.Dispose();
+
+        Assert.NotEqual(0, RuntimeInterop.IsLiveArray(handle)); // still there for the call
+        Assert.Throws<ObjectDisposedException>(() => util.GetValue<double>(1, 1));
+        Assert.Throws<ObjectDisposedException>(() => util.SetValue(1, 1, 2.0));
+        Assert.Throws<ObjectDisposedException>(() => util.OpenRead<double>());
+        array.Dispose(); // a second dispose does nothing
+        array.Gate.Leave(unit);
+        Assert.Equal(0, RuntimeInterop.IsLiveArray(handle)); // destroyed by the call as it left
+    }
+
+    [Fact]
+    public void Runtime_bindings_reads_of_the_buffers_are_refused_while_a_write_holds_the_array()
+    {
+        QxArray array = ThreeByFour(QxClass.Double, complex: true);
+        int unit = array.Gate.EnterExclusive(); // a write in progress on another thread
+        try
+        {
+            Assert.Throws<InvalidOperationException>(() => array.GetRowIndices());
+            Assert.Throws<InvalidOperationException>(() => array.GetColumnStarts());
+            Assert.Throws<InvalidOperationException>(() => array.GetRealValues<double>());
+            Assert.Throws<InvalidOperationException>(() => array.GetImaginaryValues<double>());
+            Assert.Throws<InvalidOperationException>(() => array.Count);
+            Assert.Throws<InvalidOperationException>(() => new HVSparseMatrixUtil(array).GetValue<double>(1, 1));
+        }
+        finally
+        {
+            array.Gate.Leave(unit);
+        }
+        Assert.Equal(5u, array.Count);
+    }
 }
