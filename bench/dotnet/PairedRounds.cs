@@ -37,7 +37,8 @@ internal static class PairedRounds
     private const int TieringPauseMs = 300;
     private const double SettledSeconds = 1.0;
     private const int SettledRounds = 2;
-    private const int MaxWarmupRounds = 20;
+    private const int MaxWarmupRounds = 20;  // unless the warm-up has run for less than MinWarmupSeconds
+    private const double MinWarmupSeconds = 3;
     private const double MaxWarmupSeconds = 30;
     private const int MinWarmupRounds = 3;
 
@@ -98,9 +99,11 @@ internal static class PairedRounds
         {
             if (smoke)
                 return warmupRounds < 1;
-            if (Settled() || warmupRounds >= MaxWarmupRounds)
+            if (Settled())
                 return false;
-            return warmupRounds < MinWarmupRounds || Stopwatch.GetElapsedTime(warmupStart).TotalSeconds < MaxWarmupSeconds;
+            double elapsed = Stopwatch.GetElapsedTime(warmupStart).TotalSeconds;
+            return warmupRounds < MinWarmupRounds ||
+                   (elapsed < MaxWarmupSeconds && (warmupRounds < MaxWarmupRounds || elapsed < MinWarmupSeconds));
         }
         while (Warming())
         {
@@ -123,7 +126,9 @@ internal static class PairedRounds
         int[][] orders = new int[rounds][];
         for (int round = 0; round < rounds; round++)
         {
-            orders[round] = Enumerable.Range(0, n).ToArray();
+            orders[round] = new int[n];
+            for (int k = 0; k < n; k++)
+                orders[round][k] = k;
             random.Shuffle(orders[round]);
         }
         var ns = new double[n][];

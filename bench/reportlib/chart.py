@@ -20,14 +20,14 @@ def chart_groups(results, main_shape):
 
 def draw_panel(ax, title, group):
     group = [r for r in group if r.ratio is not None]
-    labels = [f"{r.numerator} / {r.denominator}" + (" (.NET)" if ".NET" in r.workload else "") for r in group]
+    labels = [f"{r.workload}: {r.numerator} / {r.denominator}" for r in group]
     values = [r.ratio.median for r in group]
     errors = [[r.ratio.median - r.ratio.low for r in group], [r.ratio.high - r.ratio.median for r in group]]
     colours = [VERDICT_COLOURS.get(r.verdict, REPORTED_COLOUR) for r in group]
     y = list(range(len(group)))
     ax.barh(y, values, xerr=errors, color=colours, capsize=2)
     ax.set_yticks(y)
-    ax.set_yticklabels(labels, fontsize=7)
+    ax.set_yticklabels(labels, fontsize=6.5)
     ax.invert_yaxis()
     ax.set_xscale("log")
     ax.axvline(1.0, color="black", linewidth=0.8)
@@ -43,7 +43,7 @@ def write_chart(results, main_shape, path):
     groups = chart_groups(results, main_shape)
     groups = [(title, [r for r in group if r.ratio is not None]) for title, group in groups]
     groups = [g for g in groups if g[1]]
-    _, axes = plt.subplots(len(groups), 1, figsize=(10, 24),
+    _, axes = plt.subplots(len(groups), 1, figsize=(12, 26),
                            gridspec_kw={"height_ratios": [len(g[1]) + 1 for g in groups]}, squeeze=False)
     for ax, (title, group) in zip(axes[:, 0], groups):
         draw_panel(ax, title, group)

@@ -257,7 +257,7 @@ def method_section(run: Run):
         "profile gathered on the way, once the runtime's tiering delay has passed; then full passes, one round of "
         "all subjects in a random order after another, until two rounds in a row and at least a second compile no "
         "method (`JitInfo.GetCompiledMethodCount` over the process's threads; at least 3 full rounds, at most 20 "
-        "or 30 s); "
+        "or 3 s, whichever is longer, and never beyond 30 s); "
         "then the measured rounds, each subject once per round in a new random order, a full garbage collection "
         "before each pass, outside its timing. Default runtime settings: tiered compilation with dynamic PGO, as a "
         "user's process runs. Below, per group, what the warm-up compiled and what still compiled during the "
