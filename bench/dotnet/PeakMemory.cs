@@ -9,8 +9,9 @@ namespace Halvorn.QUARIX.NET.Benchmarks;
 /// <summary>
 /// The peak memory of one W6 subject's assembly, in this (new) process: the peak resident memory
 /// (<c>VmHWM</c>, reset through <c>/proc/self/clear_refs</c> just before the pass) above the resident memory
-/// then, per triplet. The inputs are built first and one short pass compiles the code; the heap's free memory
-/// goes back to the system (<c>malloc_trim</c>) before the reset.
+/// then, per triplet. The inputs are built first and one short pass compiles the code; before the reset, the
+/// managed heap's free memory is decommitted (an aggressive collection) and the native heap's returned to the
+/// system (<c>malloc_trim</c>), so that what the call allocates shows as new resident memory.
 /// </summary>
 internal static class PeakMemory
 {
@@ -29,7 +30,7 @@ internal static class PeakMemory
         subject.Prepare?.Invoke(group.Operations);
         GC.Collect();
         GC.WaitForPendingFinalizers();
-        GC.Collect();
+        GC.Collect(GC.MaxGeneration, GCCollectionMode.Aggressive, blocking: true, compacting: true);
         MallocTrim(0);
         File.WriteAllText("/proc/self/clear_refs", "5");
         long before = StatusKilobytes("VmRSS");

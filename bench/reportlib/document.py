@@ -184,8 +184,9 @@ def assembly_section(run: Run):
         f"{z.triplets:,} (row, column, value) triplets into an empty {z.assembly_dim:,} × {z.assembly_dim:,} double "
         "array, about a quarter of them at the position of a triplet drawn before (their values are summed), the "
         "same triplets in every harness. Peak memory: the process's peak resident memory (`VmHWM`, reset before the "
-        "call) above its resident memory before the call, per triplet, in a new process for each subject, after "
-        "returning the heap's free memory to the system (`malloc_trim`); the inputs exist before.",
+        "call) above its resident memory before the call, per triplet, in a new process for each subject; before "
+        "the reset the .NET process decommits its managed heap's free memory (an aggressive collection) and both "
+        "harnesses return the native heap's free memory to the system (`malloc_trim`); the inputs exist before.",
         "",
         "| subject | ms per assembly | ns per triplet | peak bytes per triplet |",
         "|---|---|---|---|",
