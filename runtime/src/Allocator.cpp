@@ -260,19 +260,7 @@ int64_t qxLiveBlockCount(void)
 
 }  // extern "C"
 
-extern "C" void qxSparseBufferBytes(const qxArray_tag* array, size_t* rowBytes, size_t* realBytes,
-                                    size_t* imagBytes)
+extern "C" uint32_t qxSparseHeldCapacity(const qxArray_tag* array)
 {
-    const auto bytesOf = [array](const void* buffer, uint8_t bit) {
-        if (array == nullptr || !array->sparse || buffer == nullptr || (array->allocatorBuffers & bit) == 0)
-            return std::numeric_limits<size_t>::max();
-        return headerOf(const_cast<void*>(buffer))->size;
-    };
-    const bool sparse = array != nullptr && array->sparse;
-    if (rowBytes != nullptr)
-        *rowBytes = bytesOf(sparse ? array->ir : nullptr, kAllocatorIr);
-    if (realBytes != nullptr)
-        *realBytes = bytesOf(sparse ? array->pr : nullptr, kAllocatorPr);
-    if (imagBytes != nullptr)
-        *imagBytes = bytesOf(sparse ? array->pi : nullptr, kAllocatorPi);
+    return array != nullptr && array->sparse ? array->heldCapacity : UINT32_MAX;
 }

@@ -16,6 +16,36 @@ bool bufferBytes(size_t count, uint32_t elementSize, size_t& bytes) noexcept
     return checkedByteCount(std::max<size_t>(count, 1), elementSize, bytes);
 }
 
+// The capacity, in elements, that those buffers of a sparse array hold which
+// the allocator made (their headers' byte counts); UINT32_MAX when it made
+// none of them.
+uint32_t heldCapacity(const qxArray_tag* array) noexcept
+{
+    uint64_t held = UINT32_MAX;
+    const auto hold = [&held, array](void* buffer, uint8_t bit, uint32_t width) {
+        if (buffer != nullptr && (array->allocatorBuffers & bit) != 0)
+            held = std::min<uint64_t>(held, headerOf(buffer)->size / width);
+    };
+    hold(array->ir, kAllocatorIr, sizeof(uint32_t));
+    hold(array->pr, kAllocatorPr, array->elementSize);
+    hold(array->pi, kAllocatorPi, array->elementSize);
+    return static_cast<uint32_t>(held);
+}
+
+// Records whether the buffer just installed into a sparse array is a block
+// qxCalloc_proxy or qxRealloc_proxy handed out, and what the array's blocks
+// then hold. Dense arrays are not asked, so that their setters take no lock.
+void noteBuffer(qxArray_tag* array, uint8_t bit, const void* buffer) noexcept
+{
+    if (!array->sparse)
+        return;
+    if (isListedBlock(buffer))
+        array->allocatorBuffers |= bit;
+    else
+        array->allocatorBuffers &= static_cast<uint8_t>(~bit);
+    array->heldCapacity = heldCapacity(array);
+}
+
 // A record with the given shape and no buffers, or null.
 qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID classId,
                        bool sparse) noexcept
@@ -27,11 +57,12 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
         *array = qxArray_tag{.classId = classId,
                              .m = m,
                              .n = n,
-                             .elementSize = elementSizeOf(classId),
-                             .nzmax = 0,
+                             .elementSize = static_cast<uint8_t>(elementSizeOf(classId)),
                              .sparse = sparse,
                              .live = true,
                              .allocatorBuffers = 0,
+                             .nzmax = 0,
+                             .heldCapacity = UINT32_MAX,
                              .pr = nullptr,
                              .pi = nullptr,
                              .ir = nullptr,
@@ -80,11 +111,12 @@ qxArray_tag* reuseSmallArray(ThreadState& state, uint32_t m, uint32_t n, qxClass
     *array = qxArray_tag{.classId = classId,
                          .m = m,
                          .n = n,
-                         .elementSize = elementSize,
-                         .nzmax = 0,
+                         .elementSize = static_cast<uint8_t>(elementSize),
                          .sparse = false,
                          .live = true,
                          .allocatorBuffers = 0,
+                         .nzmax = 0,
+                         .heldCapacity = UINT32_MAX,
                          .pr = data,
                          .pi = nullptr,
                          .ir = nullptr,
@@ -150,23 +182,13 @@ qxArray_tag* buildSparse(ThreadState& state, uint32_t m, uint32_t n, uint32_t nz
     array->pr = allocateBlock(state, valueBytes);
     if (complex)
         array->pi = allocateBlock(state, valueBytes);
-    array->allocatorBuffers = kAllocatorIr | kAllocatorPr | (complex ? kAllocatorPi : 0);
     const bool complete = array->jc != nullptr && array->ir != nullptr &&
                           array->pr != nullptr && (!complex || array->pi != nullptr);
+    if (complete) {
+        array->allocatorBuffers = kAllocatorIr | kAllocatorPr | (complex ? kAllocatorPi : 0);
+        array->heldCapacity = heldCapacity(array);
+    }
     return finish(state, array, complete);
-}
-
-// Records whether the buffer just installed into a sparse array is a block
-// qxCalloc_proxy or qxRealloc_proxy handed out (qxSparseBufferBytes); dense
-// arrays are not asked, so that their setters take no lock.
-void noteAllocatorBuffer(qxArray_tag* array, uint8_t bit, const void* buffer) noexcept
-{
-    if (!array->sparse)
-        return;
-    if (isListedBlock(buffer))
-        array->allocatorBuffers |= bit;
-    else
-        array->allocatorBuffers &= static_cast<uint8_t>(~bit);
 }
 
 }  // namespace
@@ -262,8 +284,11 @@ void* qxGetImagData_proxy(const qxArray_tag* array)
 void qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax)
 {
     trace(__func__, array, nullptr, nzmax);
-    if (array != nullptr && array->sparse)
+    if (array != nullptr && array->sparse) {
         array->nzmax = nzmax;
+        // The blocks may have been resized in place since they were set.
+        array->heldCapacity = heldCapacity(array);
+    }
 }
 
 void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
@@ -271,7 +296,7 @@ void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
     trace(__func__, array, ir);
     if (array != nullptr && array->sparse) {
         array->ir = ir;
-        noteAllocatorBuffer(array, kAllocatorIr, ir);
+        noteBuffer(array, kAllocatorIr, ir);
     }
 }
 
@@ -280,7 +305,7 @@ void qxSetData_proxy(qxArray_tag* array, void* data)
     trace(__func__, array, data);
     if (array != nullptr) {
         array->pr = data;
-        noteAllocatorBuffer(array, kAllocatorPr, data);
+        noteBuffer(array, kAllocatorPr, data);
     }
 }
 
@@ -289,7 +314,7 @@ void qxSetImagData_proxy(qxArray_tag* array, void* imagData)
     trace(__func__, array, imagData);
     if (array != nullptr) {
         array->pi = imagData;
-        noteAllocatorBuffer(array, kAllocatorPi, imagData);
+        noteBuffer(array, kAllocatorPi, imagData);
     }
 }
 

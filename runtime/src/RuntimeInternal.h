@@ -15,11 +15,15 @@ struct qxArray_tag {
     qxClassID classId;
     uint32_t m;
     uint32_t n;
-    uint32_t elementSize;
-    uint32_t nzmax;  // sparse arrays only
+    uint8_t elementSize;  // at most 8
     bool sparse;
     bool live;  // false once destroyed, also while the record waits in a cache
     uint8_t allocatorBuffers;  // sparse arrays: the kAllocator* bits of the buffers the allocator made
+    uint32_t nzmax;  // sparse arrays only
+    // Sparse arrays: the capacity the buffers that the allocator made hold
+    // (heldCapacity(), UINT32_MAX when it made none); set with every buffer
+    // and capacity.
+    uint32_t heldCapacity;
     void* pr;
     void* pi;
     uint32_t* ir;  // sparse arrays only
