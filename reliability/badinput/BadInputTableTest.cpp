@@ -420,8 +420,9 @@ constexpr Entry malformedEntries[] = {
     {OperationKind::ToArray, true, Reach::Columns},        {OperationKind::ToLogicalArray, true, Reach::Columns},
     {OperationKind::GetElements, true, Reach::Columns},    {OperationKind::SetElements, true, Reach::Rows},
     {OperationKind::SetComplexElements, true, Reach::Rows},
-    // the imaginary part of a real array reads as zero only once its column is checked
-    {OperationKind::GetPart, false, Reach::Element, true}, {OperationKind::GetPart, false, Reach::Element}};
+    // the imaginary part of a real array reads as zero only once its structure is checked
+    {OperationKind::GetPart, false, Reach::Element, true}, {OperationKind::GetPart, false, Reach::Element},
+    {OperationKind::ToArray, false, Reach::Columns, true}};
 
 // A malformation of the 3 x 4 checkerboard (column starts {0, 2, 3, 5, 6},
 // rows {0, 2 | 1 | 0, 2 | 1}, capacity 6), the column (1-based) the calls
