@@ -16,34 +16,13 @@ bool bufferBytes(size_t count, uint32_t elementSize, size_t& bytes) noexcept
     return checkedByteCount(std::max<size_t>(count, 1), elementSize, bytes);
 }
 
-// The capacity, in elements, that those buffers of a sparse array hold which
-// the allocator made (their headers' byte counts); UINT32_MAX when it made
-// none of them.
-uint32_t heldCapacity(const qxArray_tag* array) noexcept
+// Brings what a sparse array's buffers hold up to date after one of them or
+// its capacity was set (qxSparseHeldCapacity). Dense arrays are left alone,
+// so that their setters take no lock.
+void noteBuffers(qxArray_tag* array) noexcept
 {
-    uint64_t held = UINT32_MAX;
-    const auto hold = [&held, array](void* buffer, uint8_t bit, uint32_t width) {
-        if (buffer != nullptr && (array->allocatorBuffers & bit) != 0)
-            held = std::min<uint64_t>(held, headerOf(buffer)->size / width);
-    };
-    hold(array->ir, kAllocatorIr, sizeof(uint32_t));
-    hold(array->pr, kAllocatorPr, array->elementSize);
-    hold(array->pi, kAllocatorPi, array->elementSize);
-    return static_cast<uint32_t>(held);
-}
-
-// Records whether the buffer just installed into a sparse array is a block
-// qxCalloc_proxy or qxRealloc_proxy handed out, and what the array's blocks
-// then hold. Dense arrays are not asked, so that their setters take no lock.
-void noteBuffer(qxArray_tag* array, uint8_t bit, const void* buffer) noexcept
-{
-    if (!array->sparse)
-        return;
-    if (isListedBlock(buffer))
-        array->allocatorBuffers |= bit;
-    else
-        array->allocatorBuffers &= static_cast<uint8_t>(~bit);
-    array->heldCapacity = heldCapacity(array);
+    if (array->sparse)
+        array->heldCapacity = capacityHeld(array->ir, array->pr, array->pi, array->elementSize);
 }
 
 // A record with the given shape and no buffers, or null.
@@ -60,7 +39,6 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
                              .elementSize = static_cast<uint8_t>(elementSizeOf(classId)),
                              .sparse = sparse,
                              .live = true,
-                             .allocatorBuffers = 0,
                              .nzmax = 0,
                              .heldCapacity = UINT32_MAX,
                              .pr = nullptr,
@@ -114,7 +92,6 @@ qxArray_tag* reuseSmallArray(ThreadState& state, uint32_t m, uint32_t n, qxClass
                          .elementSize = static_cast<uint8_t>(elementSize),
                          .sparse = false,
                          .live = true,
-                         .allocatorBuffers = 0,
                          .nzmax = 0,
                          .heldCapacity = UINT32_MAX,
                          .pr = data,
@@ -185,8 +162,11 @@ qxArray_tag* buildSparse(ThreadState& state, uint32_t m, uint32_t n, uint32_t nz
     const bool complete = array->jc != nullptr && array->ir != nullptr &&
                           array->pr != nullptr && (!complex || array->pi != nullptr);
     if (complete) {
-        array->allocatorBuffers = kAllocatorIr | kAllocatorPr | (complex ? kAllocatorPi : 0);
-        array->heldCapacity = heldCapacity(array);
+        listBlock(array->ir);
+        listBlock(array->pr);
+        if (complex)
+            listBlock(array->pi);
+        noteBuffers(array);
     }
     return finish(state, array, complete);
 }
@@ -287,7 +267,7 @@ void qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax)
     if (array != nullptr && array->sparse) {
         array->nzmax = nzmax;
         // The blocks may have been resized in place since they were set.
-        array->heldCapacity = heldCapacity(array);
+        noteBuffers(array);
     }
 }
 
@@ -296,7 +276,7 @@ void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
     trace(__func__, array, ir);
     if (array != nullptr && array->sparse) {
         array->ir = ir;
-        noteBuffer(array, kAllocatorIr, ir);
+        noteBuffers(array);
     }
 }
 
@@ -305,7 +285,7 @@ void qxSetData_proxy(qxArray_tag* array, void* data)
     trace(__func__, array, data);
     if (array != nullptr) {
         array->pr = data;
-        noteBuffer(array, kAllocatorPr, data);
+        noteBuffers(array);
     }
 }
 
@@ -314,7 +294,7 @@ void qxSetImagData_proxy(qxArray_tag* array, void* imagData)
     trace(__func__, array, imagData);
     if (array != nullptr) {
         array->pi = imagData;
-        noteBuffer(array, kAllocatorPi, imagData);
+        noteBuffers(array);
     }
 }
 
