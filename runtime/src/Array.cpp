@@ -16,6 +16,25 @@ bool bufferBytes(size_t count, uint32_t elementSize, size_t& bytes) noexcept
     return checkedByteCount(std::max<size_t>(count, 1), elementSize, bytes);
 }
 
+// Gives a record taken for reuse a new array's fields: the shape, no buffer
+// but data, and live.
+void reset(qxArray_tag* array, uint32_t m, uint32_t n, qxClassID classId, uint32_t elementSize, bool sparse,
+           void* data) noexcept
+{
+    array->classId = classId;
+    array->m = m;
+    array->n = n;
+    array->elementSize = static_cast<uint8_t>(elementSize);
+    array->nzmax = 0;
+    array->sparse = sparse;
+    array->pr = data;
+    array->pi = nullptr;
+    array->ir = nullptr;
+    array->jc = nullptr;
+    array->heldCapacity = UINT32_MAX;
+    array->live.store(true, std::memory_order_relaxed);
+}
+
 // Brings what a sparse array's buffers hold up to date after one of them or
 // its capacity was set (qxSparseHeldCapacity). Dense arrays are left alone,
 // so that their setters take no lock.
@@ -33,18 +52,7 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
     if (array == nullptr)
         array = takeRecord();
     if (array != nullptr) {
-        *array = qxArray_tag{.classId = classId,
-                             .m = m,
-                             .n = n,
-                             .elementSize = static_cast<uint8_t>(elementSizeOf(classId)),
-                             .sparse = sparse,
-                             .live = true,
-                             .nzmax = 0,
-                             .heldCapacity = UINT32_MAX,
-                             .pr = nullptr,
-                             .pi = nullptr,
-                             .ir = nullptr,
-                             .jc = nullptr};
+        reset(array, m, n, classId, elementSizeOf(classId), sparse, nullptr);
     }
     return array;
 }
@@ -61,7 +69,7 @@ void discard(ThreadState& state, qxArray_tag* array) noexcept
         releaseBlock(state, array->ir);
     if (array->jc != nullptr)
         releaseBlock(state, array->jc);
-    array->live = false;
+    array->live.store(false, std::memory_order_relaxed);
     array->pi = nullptr;
     array->ir = nullptr;
     array->jc = nullptr;
@@ -86,18 +94,7 @@ qxArray_tag* reuseSmallArray(ThreadState& state, uint32_t m, uint32_t n, qxClass
         return nullptr;
     void* data = array->pr;
     reviveSmallBlock(state, data, bytes);
-    *array = qxArray_tag{.classId = classId,
-                         .m = m,
-                         .n = n,
-                         .elementSize = static_cast<uint8_t>(elementSize),
-                         .sparse = false,
-                         .live = true,
-                         .nzmax = 0,
-                         .heldCapacity = UINT32_MAX,
-                         .pr = data,
-                         .pi = nullptr,
-                         .ir = nullptr,
-                         .jc = nullptr};
+    reset(array, m, n, classId, elementSize, false, data);
     return array;
 }
 

@@ -59,7 +59,12 @@ typedef struct qxTraceRecord {
 } qxTraceRecord;
 
 QX_API void QX_CALL qxTraceEnable(bool enabled);
+/* Whether the trace is enabled: one relaxed load, no lock, no allocation. */
+QX_API bool QX_CALL qxTraceEnabled(void);
 QX_API void QX_CALL qxTraceClear(void);
+/* False when a record could not be kept (its memory could not be allocated)
+ * since the last qxTraceClear; the call it stood for went on as usual. */
+QX_API bool QX_CALL qxTraceComplete(void);
 QX_API size_t QX_CALL qxTraceCount(void);
 /* Copies record i (0 = the oldest); false when i is past the end or record is
  * null. */

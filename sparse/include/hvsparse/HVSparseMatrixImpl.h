@@ -134,6 +134,10 @@ public:
     // insertion.
     const std::uint32_t* columnStarts() const noexcept { return m_columnBegin; }
     const std::uint32_t* rowIndices() const noexcept { return m_rowAtOffset; }
+    // The real and imaginary values [capacity] (imaginary: null for a real
+    // array), for reads that bypass get. Valid until the next insertion.
+    const void* realValues() const noexcept { return m_realData; }
+    const void* imagValues() const noexcept { return m_imagData; }
 
     // Throws MalformedArray unless m_columnBegin[k] <= m_columnBegin[k + 1]
     // for every column k; with the binding checks, every column then lies
