@@ -64,7 +64,11 @@ void* reallocateBlock(ThreadState& state, void* block, size_t bytes) noexcept
         return nullptr;
 
     BlockHeader* header = headerOf(block);
-    if (g_movingRealloc.load(std::memory_order_relaxed)) {
+    // A listed block never shrinks in place: an array naming it would count
+    // its old size until a setter ran (capacityHeld). Moved, the old address
+    // names a released block, as after any move.
+    const bool shrinksListed = header->listed && bytes < header->size;
+    if (g_movingRealloc.load(std::memory_order_relaxed) || shrinksListed) {
         auto* moved = static_cast<BlockHeader*>(std::malloc(kHeaderSize + bytes));
         if (moved == nullptr)
             return nullptr;

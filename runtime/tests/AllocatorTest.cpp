@@ -237,11 +237,17 @@ TEST_F(AllocatorTest, SparseHeldCapacityKnowsTheAllocatorsBlocksOnly)
     qxSetImagData_proxy(sparse, qxRealloc_proxy(qxGetImagData_proxy(sparse), 48));
     qxSetMovingRealloc(false);
     EXPECT_EQ(qxSparseHeldCapacity(sparse), 5u) << "the real buffer's 40 bytes";
-    // Resized in place (where the heap allows): counted from the next setter of the array on.
-    if (void* shrunk = qxRealloc_proxy(qxGetData_proxy(sparse), 24); shrunk != qxGetData_proxy(sparse))
-        qxSetData_proxy(sparse, shrunk);
-    qxSetNzmax_730_proxy(sparse, 3);
+    // Shrunk, a listed block moves, so that no array names a block smaller
+    // than it counted; grown in place, it counts from the next setter on.
+    void* shrunk = qxRealloc_proxy(qxGetData_proxy(sparse), 24);
+    EXPECT_NE(shrunk, qxGetData_proxy(sparse));
+    qxSetData_proxy(sparse, shrunk);
     EXPECT_EQ(qxSparseHeldCapacity(sparse), 3u);
+    if (void* grown = qxRealloc_proxy(shrunk, 32); grown != shrunk)
+        qxSetData_proxy(sparse, grown);
+    EXPECT_LE(qxSparseHeldCapacity(sparse), 4u);
+    qxSetNzmax_730_proxy(sparse, 4);
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 4u);
 
     // Memory from elsewhere is not counted; a null buffer neither.
     alignas(8) unsigned char foreign[8] = {};
@@ -249,7 +255,7 @@ TEST_F(AllocatorTest, SparseHeldCapacityKnowsTheAllocatorsBlocksOnly)
     qxSetData_proxy(sparse, foreign);
     EXPECT_EQ(qxSparseHeldCapacity(sparse), 5u) << "row indices 20 bytes, imaginary 48";
     qxSetData_proxy(sparse, own);
-    EXPECT_EQ(qxSparseHeldCapacity(sparse), 3u) << "known again once a block of the allocator is back";
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 4u) << "known again once a block of the allocator is back";
     void* imag = qxGetImagData_proxy(sparse);
     void* ir = qxGetIr_730_proxy(sparse);
     qxSetImagData_proxy(sparse, nullptr);

@@ -37,9 +37,10 @@ QX_API qxArray_tag* QX_CALL qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_
  * is trusted. Kept in the array's record, and brought up to date by the
  * creation functions and every qxSetIr_730_proxy, qxSetData_proxy,
  * qxSetImagData_proxy and qxSetNzmax_730_proxy on a sparse array (those take
- * a lock); so a buffer resized in place by qxRealloc_proxy counts with its
- * new size from the next of those calls on. The query takes no lock and
- * reads only the record. */
+ * a lock); so a buffer grown in place by qxRealloc_proxy counts with its
+ * new size from the next of those calls on, and qxRealloc_proxy moves rather
+ * than shrinks in place a block it or a creation function handed out. The
+ * query takes no lock and reads only the record. */
 QX_API uint32_t QX_CALL qxSparseHeldCapacity(const qxArray_tag* array);
 
 /* --- Call trace ------------------------------------------------------------
