@@ -7,7 +7,7 @@
 # self-contained for win-x64 and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash ci/install-dependencies.sh example cross-arm64 packages cross-windows
+bash ci/install-dependencies.sh example cross-arm64 packages cross-windows mono
 source ci/stage-summary.sh
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
@@ -75,11 +75,13 @@ same_assemblies_elsewhere() {
   dotnet build "$copy/dotnet/src/Halvorn.QUARIX.NET.Utility" -c Release -p:ContinuousIntegrationBuild=true \
     -p:HVNativeDir="$PWD/build/release/lib" >/dev/null
   unzip -q "$package" 'lib/*' -d "$work/packed"
-  local assembly
-  for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
-    cmp "$work/packed/lib/net10.0/$assembly.dll" \
-      "$copy/dotnet/src/$assembly/bin/Release/net10.0/$assembly.dll"
-    echo "$assembly.dll: the same bytes from $PWD and $copy"
+  local assembly framework
+  for framework in net10.0 netstandard2.0; do
+    for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
+      cmp "$work/packed/lib/$framework/$assembly.dll" \
+        "$copy/dotnet/src/$assembly/bin/Release/$framework/$assembly.dll"
+      echo "$framework/$assembly.dll: the same bytes from $PWD and $copy"
+    done
   done
 }
 check "managed assemblies identical from a clone at another path" same_assemblies_elsewhere
@@ -157,7 +159,7 @@ warned_for_ios() {
     <TargetFramework>net10.0-ios</TargetFramework>
     <TargetPlatformIdentifier>iOS</TargetPlatformIdentifier>
   </PropertyGroup>
-  <Import Project="$PWD/build/nuget/packages/halvorn.quarix.net.utility/$version/buildTransitive/Halvorn.QUARIX.NET.Utility.targets" />
+  <Import Project="$PWD/build/nuget/packages/halvorn.quarix.net.utility/$version/buildTransitive/net10.0/Halvorn.QUARIX.NET.Utility.targets" />
   <Target Name="PrepareForBuild" />
 </Project>
 EOF
@@ -176,5 +178,15 @@ run_win_x64() {
   ci/wine-run.sh "$work/win-x64/NuGetConsumer.exe"
 }
 check "the NuGet consumer published self-contained for win-x64 runs under Wine" run_win_x64
+
+# --- Frameworks other than net10.0: the netstandard2.0 assemblies for .NET Framework 4.8 under Mono
+# and for .NET 8 and 9; NuGet's own NU1202 for a framework no lib/ folder serves (ci/framework-consumer.sh).
+check "the NuGet consumer for net48 runs under Mono" ci/framework-consumer.sh "$version" net48 "$work/frameworks"
+for framework in net8.0 net9.0; do
+  check "the NuGet consumer for $framework runs on the netstandard2.0 assemblies" \
+    ci/framework-consumer.sh "$version" "$framework" "$work/frameworks"
+done
+check "a consumer for net45 is refused with NU1202" ci/framework-consumer.sh "$version" net45 "$work/frameworks"
+# ---
 
 stage_summary "$passed" "$failed" 0

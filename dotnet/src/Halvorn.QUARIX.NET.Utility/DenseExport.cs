@@ -15,7 +15,7 @@ internal static unsafe class DenseExport
     internal static Array? Run(nint target, bool logical, bool real)
     {
         var allocation = new PinnedAllocation();
-        return Export(target, logical, real, allocation, &PinnedAllocation.Allocate) ? allocation.Result : null;
+        return Export(target, logical, real, allocation, AllocatorCallbacks.Allocate) ? allocation.Result : null;
     }
 
     /// <summary>
@@ -25,7 +25,7 @@ internal static unsafe class DenseExport
     internal static Array RunTyped(nint target, int valueClass, bool real, Type valueType)
     {
         var allocation = new PinnedAllocation();
-        Export(target, logical: false, real, allocation, &PinnedAllocation.Allocate, valueClass, valueType);
+        Export(target, logical: false, real, allocation, AllocatorCallbacks.Allocate, valueClass, valueType);
         return allocation.Result!;
     }
 
@@ -35,7 +35,7 @@ internal static unsafe class DenseExport
     /// when the native side produced no array.
     /// </summary>
     internal static bool Into(nint target, Array destination, bool logical, bool real)
-        => Export(target, logical, real, new PinnedAllocation(destination), &HandOutDestination);
+        => Export(target, logical, real, new PinnedAllocation(destination), AllocatorCallbacks.HandOutDestination);
 
     /// <summary>
     /// Makes the native call with <paramref name="allocation"/> as the allocator's context, frees the pin
@@ -43,7 +43,7 @@ internal static unsafe class DenseExport
     /// <paramref name="typedClass"/> the call is the typed export, of elements of <paramref name="valueType"/>.
     /// </summary>
     private static bool Export(nint target, bool logical, bool real, PinnedAllocation allocation,
-                               delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
+                               AllocatorPointer allocate,
                                int? typedClass = null, Type? valueType = null)
     {
         int produced = 0;
@@ -66,8 +66,10 @@ internal static unsafe class DenseExport
     /// any exception, keeps the exception (an <see cref="ArgumentException"/> naming the destination) and
     /// returns non-zero.
     /// </summary>
+#if NET
     [UnmanagedCallersOnly(CallConvs = [typeof(CallConvCdecl)])]
-    private static int HandOutDestination(nint context, int elementClass, int rank, int rows, int columns,
+#endif
+    internal static int HandOutDestination(nint context, int elementClass, int rank, int rows, int columns,
                                           void** storage, int* zeroed)
     {
         PinnedAllocation allocation = PinnedAllocation.Of(context);

@@ -1,4 +1,5 @@
 using System;
+using System.Linq;
 using System.Numerics;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
@@ -161,7 +162,11 @@ public sealed class CopyToTests : RuntimeTest
         Array destination = Array.CreateInstance(elementType, 3, 4);
         BytesOf(destination).Fill(0xA5);
 
-        var call = typeof(HVSparseMatrixUtil).GetMethod(nameof(HVSparseMatrixUtil.CopyTo), 1, [Type.MakeGenericMethodParameter(0).MakeArrayType(2), typeof(bool)])!
+        // CopyTo<T>(T[,] destination, bool real).
+        var call = typeof(HVSparseMatrixUtil).GetMethods()
+                                             .Single(m => m.Name == nameof(HVSparseMatrixUtil.CopyTo) && m.IsGenericMethodDefinition &&
+                                                          m.GetParameters() is [{ ParameterType: { IsArray: true } d }, { ParameterType: var r }] &&
+                                                          d.GetArrayRank() == 2 && d.GetElementType()!.IsGenericParameter && r == typeof(bool))
                                              .MakeGenericMethod(elementType);
         var error = Assert.IsType<ArgumentException>(
             Assert.Throws<System.Reflection.TargetInvocationException>(() => call.Invoke(util, [destination, true])).InnerException);
