@@ -411,6 +411,7 @@ struct Entry {
     OperationKind kind;
     bool real;
     Reach reach;
+    bool realArray = false; // on a real target instead of the complex one
 };
 
 constexpr Entry malformedEntries[] = {
@@ -418,7 +419,9 @@ constexpr Entry malformedEntries[] = {
     {OperationKind::SetPart, true, Reach::Element},        {OperationKind::SetWhole, true, Reach::Element},
     {OperationKind::ToArray, true, Reach::Columns},        {OperationKind::ToLogicalArray, true, Reach::Columns},
     {OperationKind::GetElements, true, Reach::Columns},    {OperationKind::SetElements, true, Reach::Rows},
-    {OperationKind::SetComplexElements, true, Reach::Rows}};
+    {OperationKind::SetComplexElements, true, Reach::Rows},
+    // the imaginary part of a real array reads as zero only once its column is checked
+    {OperationKind::GetPart, false, Reach::Element, true}, {OperationKind::GetPart, false, Reach::Element}};
 
 // A malformation of the 3 x 4 checkerboard (column starts {0, 2, 3, 5, 6},
 // rows {0, 2 | 1 | 0, 2 | 1}, capacity 6), the column (1-based) the calls
@@ -475,7 +478,9 @@ std::vector<MalformedRow> malformedRows()
     std::vector<MalformedRow> table;
     for (const Malformed& m : malformations()) {
         for (const Entry& entry : malformedEntries) {
-            StartingArray array = entry.kind == OperationKind::ToLogicalArray ? fixture(qxLOGICAL_CLASS, false) : fixture();
+            StartingArray array = entry.kind == OperationKind::ToLogicalArray ? fixture(qxLOGICAL_CLASS, false)
+                                  : entry.realArray                       ? fixture(qxDOUBLE_CLASS, false)
+                                                                          : fixture();
             array.columns = 4;
             array.malformation = m.malformation;
             Operation op = call(entry.kind, entry.real);
@@ -484,7 +489,8 @@ std::vector<MalformedRow> malformedRows()
                 op.batch = {{2, m.column, 0x4000000000000000ull, 0x3FF0000000000000ull},
                             {1, m.column, 0x4008000000000000ull, 0xBFF0000000000000ull}};
             const std::string& message = m.message(entry.reach);
-            table.push_back({std::string(malformationName(m.malformation)) + "_" + entryName(entry.kind, entry.real),
+            table.push_back({std::string(malformationName(m.malformation)) + "_" + entryName(entry.kind, entry.real) +
+                                 (entry.realArray ? "OfARealArray" : ""),
                              array, op, message});
         }
     }

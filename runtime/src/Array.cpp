@@ -16,6 +16,24 @@ bool bufferBytes(size_t count, uint32_t elementSize, size_t& bytes) noexcept
     return checkedByteCount(std::max<size_t>(count, 1), elementSize, bytes);
 }
 
+// Gives a record taken for reuse a new array's fields: the shape, no buffer
+// but data, and live.
+void reset(qxArray_tag* array, uint32_t m, uint32_t n, qxClassID classId, uint32_t elementSize, bool sparse,
+           void* data) noexcept
+{
+    array->classId = classId;
+    array->m = m;
+    array->n = n;
+    array->elementSize = elementSize;
+    array->nzmax = 0;
+    array->sparse = sparse;
+    array->pr = data;
+    array->pi = nullptr;
+    array->ir = nullptr;
+    array->jc = nullptr;
+    array->live.store(true, std::memory_order_relaxed);
+}
+
 // A record with the given shape and no buffers, or null.
 qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID classId,
                        bool sparse) noexcept
@@ -24,17 +42,7 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
     if (array == nullptr)
         array = takeRecord();
     if (array != nullptr) {
-        *array = qxArray_tag{.classId = classId,
-                             .m = m,
-                             .n = n,
-                             .elementSize = elementSizeOf(classId),
-                             .nzmax = 0,
-                             .sparse = sparse,
-                             .live = true,
-                             .pr = nullptr,
-                             .pi = nullptr,
-                             .ir = nullptr,
-                             .jc = nullptr};
+        reset(array, m, n, classId, elementSizeOf(classId), sparse, nullptr);
     }
     return array;
 }
@@ -51,7 +59,7 @@ void discard(ThreadState& state, qxArray_tag* array) noexcept
         releaseBlock(state, array->ir);
     if (array->jc != nullptr)
         releaseBlock(state, array->jc);
-    array->live = false;
+    array->live.store(false, std::memory_order_relaxed);
     array->pi = nullptr;
     array->ir = nullptr;
     array->jc = nullptr;
@@ -76,17 +84,7 @@ qxArray_tag* reuseSmallArray(ThreadState& state, uint32_t m, uint32_t n, qxClass
         return nullptr;
     void* data = array->pr;
     reviveSmallBlock(state, data, bytes);
-    *array = qxArray_tag{.classId = classId,
-                         .m = m,
-                         .n = n,
-                         .elementSize = elementSize,
-                         .nzmax = 0,
-                         .sparse = false,
-                         .live = true,
-                         .pr = data,
-                         .pi = nullptr,
-                         .ir = nullptr,
-                         .jc = nullptr};
+    reset(array, m, n, classId, elementSize, false, data);
     return array;
 }
 

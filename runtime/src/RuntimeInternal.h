@@ -18,7 +18,10 @@ struct qxArray_tag {
     uint32_t elementSize;
     uint32_t nzmax;  // sparse arrays only
     bool sparse;
-    bool live;  // false once destroyed, also while the record waits in a cache
+    // False once destroyed, also while the record waits in a cache. Stale-handle
+    // checks read it from any thread: relaxed loads and stores only.
+    std::atomic<bool> live;
+    static_assert(std::atomic<bool>::is_always_lock_free);
     void* pr;
     void* pi;
     uint32_t* ir;  // sparse arrays only
@@ -237,7 +240,7 @@ inline bool isRecord(const void* pointer) noexcept
 // Whether array names a record of a created array not yet destroyed.
 inline bool isLiveArray(const qxArray_tag* array) noexcept
 {
-    return array != nullptr && isRecord(array) && array->live;
+    return array != nullptr && isRecord(array) && array->live.load(std::memory_order_relaxed);
 }
 
 // --- Allocator (Allocator.cpp) ---------------------------------------------

@@ -124,3 +124,27 @@ TEST_F(ViewBinding, GetAddressesTheSameOffsetInBothParts)
 }
 
 } // namespace
+
+namespace {
+
+// destroy publishes, destroys the array, and leaves the view unbound: its
+// second call and the destructor call nothing.
+TEST_F(ViewBinding, DestroyPublishesThenDestroysTheArrayOnce)
+{
+    qxArray_tag* array = makeSparse<double>(3, 3, qxDOUBLE_CLASS, false, {{0, 0, 1, 0}}, 1);
+    qxSetMovingRealloc(true);
+    hvtesting::TraceScope trace;
+    {
+        View view(array);
+        const double value = 2;
+        ASSERT_TRUE(view.set(1, 1, &value, true));
+        qxTraceClear();
+        view.destroy();
+        view.destroy();
+        EXPECT_EQ(view.numRows(), 3u);
+    }
+    EXPECT_EQ(trace.calls(),
+              (Strings{"qxSetNzmax_730_proxy", "qxSetIr_730_proxy", "qxSetData_proxy", "qxDestroyArray_proxy"}));
+}
+
+} // namespace

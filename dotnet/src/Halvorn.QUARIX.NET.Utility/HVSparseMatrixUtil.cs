@@ -82,6 +82,7 @@ public partial class HVSparseMatrixUtil
     /// destroyed, or one the runtime never created, raises <see cref="ArgumentException"/> at the next call,
     /// but a destroyed array's record is reused, so a stale handle may name a new, unrelated array.
     /// <see cref="HVSparseMatrixUtil(QxArray)"/> has none of these duties.</remarks>
+    [OverloadResolutionPriority(1)] // `new HVSparseMatrixUtil(default)` binds here, the handle form
     public HVSparseMatrixUtil(IntPtr qxSparse)
     {
         m_pQXArray = qxSparse;
@@ -179,6 +180,7 @@ public partial class HVSparseMatrixUtil
     /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
     /// <exception cref="OutOfMemoryException">An allocation for the write failed; the array is well-formed and
     /// holds every element it held.</exception>
+    [OverloadResolutionPriority(1)] // `Set(indices, realComponent, default)` binds here, the handle form
     public void Set(int[] indices, bool realComponent, IntPtr pValueArray)
     {
         using ArrayLease value = ArrayLease.Of(pValueArray);
@@ -238,6 +240,7 @@ public partial class HVSparseMatrixUtil
     /// <exception cref="OutOfMemoryException">An allocation for the write failed; the array is well-formed and
     /// holds every element it held. When the real part has been written but the imaginary part could not be,
     /// the message says so.</exception>
+    [OverloadResolutionPriority(1)] // `Set(indices, default)` binds here, the handle form
     public void Set(int[] indices, IntPtr pValueArray)
     {
         using ArrayLease value = ArrayLease.Of(pValueArray);
@@ -309,30 +312,32 @@ public partial class HVSparseMatrixUtil
         return DenseExport.Run(target.Handle, logical: true, real: true);
     }
 
-    /// <summary>Exports the real or the imaginary part of a numeric array into an existing dense array,
-    /// overwriting every one of its elements.</summary>
+    /// <summary>Exports the real or the imaginary part into an existing dense array, overwriting every one of
+    /// its elements.</summary>
     /// <typeparam name="T">The element type of the array's class: <see cref="double"/> (double),
     /// <see cref="float"/> (single), <see cref="byte"/> (uint8), <see cref="short"/> (int16), <see cref="int"/>
-    /// (int32) or <see cref="long"/> (int64).</typeparam>
+    /// (int32), <see cref="long"/> (int64) or <see cref="bool"/> (logical).</typeparam>
     /// <param name="destination">A <c>T[rows, columns]</c> of the array's shape. On success it holds exactly
-    /// what <see cref="ToArray(bool)"/> would return, zeros included, whatever it held before.</param>
-    /// <param name="real">True for the real part, false for the imaginary part (zeros for a real array).</param>
-    /// <returns>True when <paramref name="destination"/> was filled. False, with <paramref name="destination"/>
-    /// untouched, for a class other than the six numeric ones, logical included: where
-    /// <see cref="ToArray(bool)"/> returns null.</returns>
+    /// what <see cref="ToArray{T}(bool)"/> would return, zeros included, whatever it held before.</param>
+    /// <param name="real">True for the real part, false for the imaginary part (zeros for a real numeric
+    /// array; a logical array has none).</param>
+    /// <returns>True: <paramref name="destination"/> was filled. Every refusal throws, as
+    /// <see cref="ToArray{T}(bool)"/> does for the same array and <typeparamref name="T"/>.</returns>
     /// <remarks>
-    /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
-    /// array; it writes every element of <paramref name="destination"/>.</para>
-    /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the element
-    /// type and the shape of <paramref name="destination"/>. A call that throws leaves
+    /// <para>For exporting repeatedly without allocating: the call allocates nothing on the managed heap and
+    /// creates no runtime array; it writes every element of <paramref name="destination"/>.</para>
+    /// <para>Checks, in this order: <paramref name="destination"/> not null; then those of
+    /// <see cref="ToArray{T}(bool)"/> (the handle, the class, <typeparamref name="T"/>, the part, the array's
+    /// structure); then the shape of <paramref name="destination"/>. A call that throws leaves
     /// <paramref name="destination"/> untouched.</para>
     /// </remarks>
     /// <exception cref="ArgumentNullException"><paramref name="destination"/> is null.</exception>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>
+    /// <exception cref="NotSupportedException">The array's class is none of the seven supported ones.</exception>
     /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
-    /// sparse, or the array is malformed; or
-    /// <typeparamref name="T"/> is not the element type of the array's class, or
+    /// sparse, or the array is malformed; <typeparamref name="T"/> is not the element type of the array's class
+    /// (the parameter name is <c>destination</c>); the imaginary part of a logical array is asked for; or
     /// <paramref name="destination"/> does not have the array's numbers of rows and columns (the parameter name
     /// is <c>destination</c>).</exception>
     /// <exception cref="OutOfMemoryException">The export's working memory could not be allocated.</exception>
@@ -340,36 +345,35 @@ public partial class HVSparseMatrixUtil
     {
         ArgumentNullException.ThrowIfNull(destination);
         using ArrayLease target = Target();
-        return DenseExport.Into(target.Handle, destination, logical: false, real);
+        unsafe
+        {
+            fixed (T* d = destination)
+            {
+                NativeErrors.ThrowIfFailed(
+                    UtilityInterop.CopyToTypedArray(target.Handle, ClassCodeOf<T>(), real ? 1 : 0, d,
+                                                    destination.GetLength(0), destination.GetLength(1)),
+                    typeof(T), partParameter: nameof(real), elementTypeParameter: nameof(destination));
+            }
+        }
+        return true;
     }
 
     /// <summary>Exports a logical array into an existing dense array of <see cref="bool"/>, overwriting every one
-    /// of its elements.</summary>
+    /// of its elements: <see cref="CopyTo{T}(T[,], bool)"/> of the real part.</summary>
     /// <param name="destination">A <c>bool[rows, columns]</c> of the array's shape. On success it holds exactly
     /// what <see cref="ToArray()"/> would return: true exactly where a non-zero byte is stored, false
     /// elsewhere, whatever it held before.</param>
-    /// <returns>True when <paramref name="destination"/> was filled. False, with <paramref name="destination"/>
-    /// untouched, for an array that is not logical: where <see cref="ToArray()"/> returns null.</returns>
-    /// <remarks>
-    /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
-    /// array; it writes every element of <paramref name="destination"/>.</para>
-    /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the shape of
-    /// <paramref name="destination"/>. A call that throws leaves <paramref name="destination"/> untouched.</para>
-    /// </remarks>
+    /// <returns>True: <paramref name="destination"/> was filled. Every refusal throws, as
+    /// <see cref="ToArray{T}(bool)"/> of <see cref="bool"/> does.</returns>
     /// <exception cref="ArgumentNullException"><paramref name="destination"/> is null.</exception>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>
+    /// <exception cref="NotSupportedException">The array's class is none of the seven supported ones.</exception>
     /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
-    /// sparse, or the array is malformed; or
-    /// <paramref name="destination"/> does not have the array's numbers of rows and columns (the parameter name
-    /// is <c>destination</c>).</exception>
+    /// sparse, or the array is malformed; the array is not logical; or <paramref name="destination"/> does not
+    /// have the array's numbers of rows and columns (the parameter name is <c>destination</c>).</exception>
     /// <exception cref="OutOfMemoryException">The export's working memory could not be allocated.</exception>
-    public bool CopyTo(bool[,] destination)
-    {
-        ArgumentNullException.ThrowIfNull(destination);
-        using ArrayLease target = Target();
-        return DenseExport.Into(target.Handle, destination, logical: true, real: true);
-    }
+    public bool CopyTo(bool[,] destination) => CopyTo(destination, real: true);
 
     /// <summary>Writes many elements in one pass: <c>values[n]</c> to the element at row <c>rows[n]</c>,
     /// column <c>columns[n]</c>, for every n.</summary>

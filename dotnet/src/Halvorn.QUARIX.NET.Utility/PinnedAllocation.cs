@@ -17,16 +17,11 @@ internal sealed unsafe class PinnedAllocation : IDisposable
     private GCHandle _context;
     private GCHandle _pin;
 
-    /// <summary>Starts the state of a call whose allocator creates the result array, or hands out
-    /// <paramref name="destination"/>, the caller's.</summary>
-    internal PinnedAllocation(Array? destination = null)
+    /// <summary>Starts the state of a call whose allocator creates the result array.</summary>
+    internal PinnedAllocation()
     {
-        Destination = destination;
         _context = GCHandle.Alloc(this);
     }
-
-    /// <summary>The caller's array that the allocator hands out, or null when it creates one.</summary>
-    internal Array? Destination { get; }
 
     /// <summary>The allocator's context for the native call.</summary>
     internal nint Context => GCHandle.ToIntPtr(_context);

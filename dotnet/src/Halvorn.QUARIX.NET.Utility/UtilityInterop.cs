@@ -14,7 +14,8 @@ internal static unsafe class UtilityInterop
 {
     internal const string Library = "HVSparseMatrixUtil";
 
-    /// <summary>The statuses of the C interface.</summary>
+    /// <summary>The statuses of the C interface (a test holds this enum, <see cref="Parameter"/> and
+    /// <see cref="Part"/> equal to the C headers').</summary>
     internal enum Status
     {
         Ok = 0,
@@ -114,6 +115,12 @@ internal static unsafe class UtilityInterop
                                                 AllocatorPointer allocate,
                                                 nint context, int* produced);
 
+    /// <summary>The typed export into the caller's row-major block of <paramref name="destinationRows"/> x
+    /// <paramref name="destinationColumns"/> elements; no callback.</summary>
+    [DllImport(Library, EntryPoint = "hvsmu_copy_to_typed_array", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status CopyToTypedArray(nint target, int valueClass, int real, void* destination,
+                                                    int destinationRows, int destinationColumns);
+
     /// <summary>The argument of a failed call that its status is about.</summary>
     internal enum Parameter
     {
@@ -129,6 +136,8 @@ internal static unsafe class UtilityInterop
         Column = 9,
         Part = 10,
         Destination = 11,
+        Result = 12,
+        Produced = 13,
     }
 
     /// <summary>What a failed call says beside its status and message: the argument at fault, the entry of a
@@ -149,6 +158,7 @@ internal static unsafe class UtilityInterop
     [DllImport(Library, EntryPoint = "hvsmu_last_error_detail", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     internal static extern void LastErrorDetail(ErrorDetail* detail);
 
+    /// <summary>The module's test hook (declared outside its installed C interface).</summary>
     [DllImport(Library, EntryPoint = "hvsmu_diagnostic_raise", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     internal static extern Status DiagnosticRaise(int kind);
 }

@@ -45,7 +45,12 @@ typedef struct qxTraceRecord {
 } qxTraceRecord;
 
 QX_API void QX_CALL qxTraceEnable(bool enabled);
+/* Whether the trace is enabled: one relaxed load, no lock, no allocation. */
+QX_API bool QX_CALL qxTraceEnabled(void);
 QX_API void QX_CALL qxTraceClear(void);
+/* False when a record could not be kept (its memory could not be allocated)
+ * since the last qxTraceClear; the call it stood for went on as usual. */
+QX_API bool QX_CALL qxTraceComplete(void);
 QX_API size_t QX_CALL qxTraceCount(void);
 /* Copies record i (0 = the oldest); false when i is past the end or record is
  * null. */
@@ -83,7 +88,7 @@ QX_API int64_t QX_CALL qxLiveBlockCount(void);
  * has not destroyed; any pointer may be asked, and none is read outside the
  * library's own records. A destroyed array's record is reused, so a stale
  * handle answers true once a new array has taken its record: at the soonest
- * after 64 later destroys of arrays of the same kind (small dense, or other)
+ * after 63 later destroys of arrays of the same kind (small dense, or other)
  * on the destroying thread, or 4096 in the process-wide queue.
  * qxRefusedDestroyCount: calls of qxDestroyArray_proxy, by all threads, that
  * were given a pointer naming no live array and so freed nothing. */
