@@ -289,7 +289,9 @@ public sealed class LifetimeTests : RuntimeTest
             var util = new HVSparseMatrixUtil(foreign);
 
             Assert.Throws<ArgumentException>(() => Invoke(util, call, [1, 1], Value(QxClass.Double, 2).Handle));
-            Assert.Throws<ArgumentException>(() => QxArray.Adopt(foreign));
+            ArgumentException adopt = Assert.Throws<ArgumentException>(() => QxArray.Adopt(foreign));
+            // The handle in hexadecimal, on every framework.
+            Assert.Contains($"0x{((ulong)(nuint)(nint)foreign).ToString("X")} ", adopt.Message, StringComparison.Ordinal);
         }
         Assert.All(memory, word => Assert.Equal(0, word));
     }
