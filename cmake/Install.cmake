@@ -20,9 +20,10 @@ install(TARGETS qclqcrrt79 hvsparse HVSparseMatrixUtil
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/runtime/include/qclqcrrt79
                   ${PROJECT_SOURCE_DIR}/sparse/include/hvsparse
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# Only the C interface of the module: the C++ operations behind it are
-# internal to it.
+# Only the C interface of the module (its entries and its view entries):
+# the C++ operations behind it are internal to it.
 install(FILES ${PROJECT_SOURCE_DIR}/utility/include/hvsparseutil/HVSparseMatrixUtilAbi.h
+              ${PROJECT_SOURCE_DIR}/utility/include/hvsparseutil/HVSparseMatrixViewAbi.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hvsparseutil)
 
 install(EXPORT HVSparseMatrixUtilTargets

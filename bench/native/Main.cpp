@@ -37,6 +37,9 @@ int main(int argc, char** argv)
     hvbench::registerBatchInsertBenchmarks(sizes);
     hvbench::registerBatchSortBenchmarks(sizes);
     hvbench::registerExportBenchmarks(sizes);
+    hvbench::registerViewBenchmarks(sizes);
+    hvbench::registerAssemblyBenchmarks(sizes);
+    hvbench::registerLargeBatchMemoryBenchmarks(sizes);
 
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

@@ -14,6 +14,9 @@ void registerInsertBenchmarks(const Sizes& sizes);
 void registerExportBenchmarks(const Sizes& sizes);
 void registerBatchInsertBenchmarks(const Sizes& sizes);
 void registerBatchSortBenchmarks(const Sizes& sizes);
+void registerViewBenchmarks(const Sizes& sizes);
+void registerAssemblyBenchmarks(const Sizes& sizes);
+void registerLargeBatchMemoryBenchmarks(const Sizes& sizes);
 
 // Capacities, reallocations and validity of one insertion run through the project.
 std::map<std::string, std::string> insertFacts(const Sizes& sizes);

@@ -95,6 +95,32 @@ inline std::vector<Position> readOrder(const std::vector<Element>& stored, std::
     return order;
 }
 
+// count triplets of a rows x columns array with repeated positions, in the
+// order drawn: triplet n (n > 0) repeats the position of triplet
+// below(n) when below(4) == 0 (a quarter of the triplets, roughly), else
+// draws key = below(rows * columns), row = key % rows, column = key / rows;
+// every triplet then draws its value from a second generator.
+inline std::vector<Element> repeatingTriplets(std::uint32_t rows, std::uint32_t columns, std::uint32_t count,
+                                              std::uint64_t seed)
+{
+    SplitMix64 positions(seed);
+    SplitMix64 values(seed ^ 0x5DEECE66Dull);
+    const std::uint64_t cells = std::uint64_t{rows} * columns;
+    std::vector<Element> triplets;
+    triplets.reserve(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        Position p;
+        if (n > 0 && positions.below(4) == 0) {
+            p = triplets[positions.below(n)].position;
+        } else {
+            const std::uint64_t key = positions.below(cells);
+            p = {static_cast<std::uint32_t>(key % rows), static_cast<std::uint32_t>(key / rows)};
+        }
+        triplets.push_back({p, values.value(), 0.0});
+    }
+    return triplets;
+}
+
 // FNV-1a over the positions (row, column as 32-bit little-endian words).
 inline std::uint64_t fingerprint(const std::vector<Position>& positions)
 {
@@ -126,6 +152,8 @@ inline constexpr std::uint64_t kReadStoredSeed = 1;
 inline constexpr std::uint64_t kReadOrderSeed = 2;
 inline constexpr std::uint64_t kInsertSeed = 3;
 inline constexpr std::uint64_t kExportSeed = 4;  // + index of the size
+inline constexpr std::uint64_t kAssemblySeed = 6;
+inline constexpr std::uint64_t kLargeBatchSeed = 7;
 
 // Sizes of the workloads; the smoke sizes only keep the harness running.
 struct Sizes {
@@ -136,6 +164,9 @@ struct Sizes {
     std::uint32_t inserts;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> exportShapes;  // stored: 1 % of the positions
     bool singleIteration = false;  // one iteration per benchmark, for instruction counts
+    std::uint32_t assemblyDim = 100000;       // W6: triplets with repeats into assemblyDim x assemblyDim
+    std::uint32_t assemblyTriplets = 2000000;
+    std::uint32_t largeBatch = 16000000;      // the large batch write: distinct positions into readDim x readDim
 };
 
 inline Sizes fullSizes()
@@ -145,7 +176,11 @@ inline Sizes fullSizes()
 
 inline Sizes smokeSizes()
 {
-    return {1000, 10000, 10000, 200, 2000, {{100, 100}, {200, 50}}};
+    Sizes sizes{1000, 10000, 10000, 200, 2000, {{100, 100}, {200, 50}}};
+    sizes.assemblyDim = 1000;
+    sizes.assemblyTriplets = 20000;
+    sizes.largeBatch = 20000;
+    return sizes;
 }
 
 } // namespace hvbench

@@ -448,6 +448,7 @@ std::vector<Malformed> malformations()
     const std::string aboveCapacity = malformed("its last column start, 6, exceeds its capacity of 5 element(s)");
     const std::string noRows = malformed("it stores 6 element(s) but has no row-index buffer");
     const std::string noValues = malformed("it stores 6 element(s) but has no value buffer");
+    const std::string aboveBuffers = malformed("its capacity of 7 element(s) exceeds its row-index buffer of 24 byte(s)");
     const std::string hugeWalked =
         malformed("its column starts are not ascending at column 2 (start 1073741824, end 3)");
     return {
@@ -463,6 +464,7 @@ std::vector<Malformed> malformations()
         {Malformation::RowRepeated, 1, "", "",
          malformed("its row indices are not strictly ascending in column 1 at offset 1 (row index 0 after 0)")},
         {Malformation::RowAtRowCount, 1, "", "", malformed("the row index 3 at offset 1 (column 1) is not below its 3 rows")},
+        {Malformation::CapacityAboveBuffers, 1, aboveBuffers, aboveBuffers, aboveBuffers},
     };
 }
 

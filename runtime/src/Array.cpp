@@ -31,6 +31,7 @@ void reset(qxArray_tag* array, uint32_t m, uint32_t n, qxClassID classId, uint32
     array->pi = nullptr;
     array->ir = nullptr;
     array->jc = nullptr;
+    array->allocatorBuffers = 0;
     array->live.store(true, std::memory_order_relaxed);
 }
 
@@ -146,9 +147,23 @@ qxArray_tag* buildSparse(ThreadState& state, uint32_t m, uint32_t n, uint32_t nz
     array->pr = allocateBlock(state, valueBytes);
     if (complex)
         array->pi = allocateBlock(state, valueBytes);
+    array->allocatorBuffers = kAllocatorIr | kAllocatorPr | (complex ? kAllocatorPi : 0);
     const bool complete = array->jc != nullptr && array->ir != nullptr &&
                           array->pr != nullptr && (!complex || array->pi != nullptr);
     return finish(state, array, complete);
+}
+
+// Records whether the buffer just installed into a sparse array is a block
+// qxCalloc_proxy or qxRealloc_proxy handed out (qxSparseBufferBytes); dense
+// arrays are not asked, so that their setters take no lock.
+void noteAllocatorBuffer(qxArray_tag* array, uint8_t bit, const void* buffer) noexcept
+{
+    if (!array->sparse)
+        return;
+    if (isListedBlock(buffer))
+        array->allocatorBuffers |= bit;
+    else
+        array->allocatorBuffers &= static_cast<uint8_t>(~bit);
 }
 
 }  // namespace
@@ -251,22 +266,28 @@ void qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax)
 void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
 {
     trace(__func__, array, ir);
-    if (array != nullptr && array->sparse)
+    if (array != nullptr && array->sparse) {
         array->ir = ir;
+        noteAllocatorBuffer(array, kAllocatorIr, ir);
+    }
 }
 
 void qxSetData_proxy(qxArray_tag* array, void* data)
 {
     trace(__func__, array, data);
-    if (array != nullptr)
+    if (array != nullptr) {
         array->pr = data;
+        noteAllocatorBuffer(array, kAllocatorPr, data);
+    }
 }
 
 void qxSetImagData_proxy(qxArray_tag* array, void* imagData)
 {
     trace(__func__, array, imagData);
-    if (array != nullptr)
+    if (array != nullptr) {
         array->pi = imagData;
+        noteAllocatorBuffer(array, kAllocatorPi, imagData);
+    }
 }
 
 qxArray_tag* qxCreateNumericMatrix_730_proxy(uint32_t m, uint32_t n, qxClassID classId,

@@ -1,6 +1,7 @@
 #include <hvsparseutil/BatchOperations.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -81,7 +82,13 @@ Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32
     detail::throwOutsideArray(row1, column1, !rowWithin, numRows, numColumns, n);
 }
 
-template <qxClassID C>
+// How a batch's values meet the elements.
+enum class Combine {
+    Overwrite, // the last write to a position wins
+    Add,       // every value is added to the element
+};
+
+template <qxClassID C, Combine How = Combine::Overwrite>
 void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t count, const void* realValues,
                 const void* imagValues)
 {
@@ -97,7 +104,11 @@ void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t 
             const Position p = positionWithin(indices, n, numRows, numColumns);
             positions.add(p.row, p.column);
         }
-        failure = writeBatch(view, std::move(positions), realValues, imagValues);
+        if constexpr (How == Combine::Add)
+            failure = addBatch(view, std::move(positions), static_cast<const ElementOf<C>*>(realValues),
+                               static_cast<const ElementOf<C>*>(imagValues));
+        else
+            failure = writeBatch(view, std::move(positions), realValues, imagValues);
         limit = view.capacityLimit();
     }
     if (failure != WriteFailure::None)
@@ -133,9 +144,9 @@ void readValues(qxArray_tag* target, const BatchIndices& indices, bool realCompo
     }
 }
 
-} // namespace
-
-void setElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& values)
+// setElements, or with Combine::Add its additive form (numeric classes only).
+template <Combine How>
+void writeElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& values)
 {
     requireSparseTarget(target);
     dispatchClass<ClassSet::NumericAndLogical, bool>(
@@ -145,14 +156,19 @@ void setElements(qxArray_tag* target, const BatchIndices& indices, const BatchVa
             requireValues(values, C, kValueVector);
             const std::int32_t count = requirePositions(indices);
             requireLength(values.vector.length, count, kValueVector);
-            writeValues<C>(target, indices, count, values.vector.data, nullptr);
+            if constexpr (How == Combine::Add && C == qxLOGICAL_CLASS)
+                throw std::logic_error("A logical batch cannot be added.");
+            else
+                writeValues<C, How>(target, indices, count, values.vector.data, nullptr);
             return true;
         },
         false);
 }
 
-void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& realValues,
-                        const BatchValues& imagValues)
+// setComplexElements, or with Combine::Add its additive form.
+template <Combine How>
+void writeComplexElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& realValues,
+                          const BatchValues& imagValues)
 {
     requireSparseTarget(target);
     dispatchClass<ClassSet::NumericAndLogical, bool>(
@@ -168,11 +184,24 @@ void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const 
                 const std::int32_t count = requirePositions(indices);
                 requireLength(realValues.vector.length, count, kRealValueVector);
                 requireLength(imagValues.vector.length, count, kImagValueVector);
-                writeValues<C>(target, indices, count, realValues.vector.data, imagValues.vector.data);
+                writeValues<C, How>(target, indices, count, realValues.vector.data, imagValues.vector.data);
             }
             return true;
         },
         false);
+}
+
+} // namespace
+
+void setElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& values)
+{
+    writeElements<Combine::Overwrite>(target, indices, values);
+}
+
+void setComplexElements(qxArray_tag* target, const BatchIndices& indices, const BatchValues& realValues,
+                        const BatchValues& imagValues)
+{
+    writeComplexElements<Combine::Overwrite>(target, indices, realValues, imagValues);
 }
 
 bool getElements(qxArray_tag* target, const BatchIndices& indices, bool realComponent, BatchVectorFactory& factory)
@@ -223,6 +252,18 @@ void setTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassI
         setElements(target, indices, {realValues, valueClass});
     else
         setComplexElements(target, indices, {realValues, valueClass}, {*imagValues, valueClass});
+}
+
+void addTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass,
+                      const BorrowedVector<void>& realValues, const BorrowedVector<void>* imagValues)
+{
+    if (requireTypedClass(target, valueClass) == qxLOGICAL_CLASS)
+        throw Error(Kind::InvalidValueArray, "Values cannot be added to a logical array.",
+                    imagValues == nullptr ? Parameter::Values : Parameter::RealValues);
+    if (imagValues == nullptr)
+        writeElements<Combine::Add>(target, indices, {realValues, valueClass});
+    else
+        writeComplexElements<Combine::Add>(target, indices, {realValues, valueClass}, {*imagValues, valueClass});
 }
 
 void getTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass, bool realComponent,

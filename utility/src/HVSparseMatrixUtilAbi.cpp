@@ -373,3 +373,5 @@ hvsmu_status hvsmu_diagnostic_raise(int32_t kind)
 }
 
 } // extern "C"
+
+#include "HVSparseMatrixViewAbi.cpp" // the view entries, inside this file's guard

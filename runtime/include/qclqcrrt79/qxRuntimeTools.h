@@ -28,6 +28,15 @@ QX_API uint32_t QX_CALL qxClassElementSize(qxClassID classId);
 QX_API qxArray_tag* QX_CALL qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_t nzmax, qxClassID classId,
                                                  int32_t complexity);
 
+/* The usable bytes of the row-index, real and imaginary buffers of a sparse
+ * array, each where this library's allocator made the buffer (a creation
+ * function, qxCalloc_proxy or qxRealloc_proxy) and knows its byte count;
+ * SIZE_MAX ("unknown") for a buffer from elsewhere, a null one, and every
+ * buffer of a null or dense array. Memory the allocator did not make is not
+ * read, and no lock is taken. A null out-pointer is skipped. */
+QX_API void QX_CALL qxSparseBufferBytes(const qxArray_tag* array, size_t* rowBytes, size_t* realBytes,
+                                        size_t* imagBytes);
+
 /* --- Call trace ------------------------------------------------------------
  * While enabled, every call of a function of qxArray.h appends one record,
  * also a call that fails or has no effect; the functions of this header are

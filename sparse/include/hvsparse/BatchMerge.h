@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "BatchLocate.h"
@@ -57,10 +59,79 @@ public:
             [&locator](std::uint32_t row, std::uint32_t column, std::uint32_t source) noexcept {
                 return locator.place(row, column, source);
             });
-        const std::uint64_t inserts = locator.inserts();
+        return merge(view, kept, locator.inserts(), {realValues, imagValues});
+    }
+
+    // The additive write: each position's value is added to the element,
+    // as calling get, adding and set for each position in order would,
+    // with a stored element's value or zero to start from: duplicates are
+    // summed in the order written, a real part (or, with imagValues, an
+    // imaginary part) added into a stored element leaves its other part,
+    // a new element is zero in a part not given. Integer sums wrap (two's
+    // complement). Otherwise as write: one merge, the same capacity, the
+    // same checks and failures, and the same std::bad_alloc when the
+    // working memory (the sort's, and the sums', one value per position
+    // and part given) cannot be had. T is the element type, not logical.
+    template <class T>
+    static WriteFailure add(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const T* realValues,
+                            const T* imagValues)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        view.requireColumnStartsAscend();
+        view.requireRowsAscend();
+        const std::size_t k = positions.size();
+        if (k == 0)
+            return WriteFailure::None;
+        // One sum per kept position, by kept index; only those kept are touched.
+        const auto sums = std::make_unique_for_overwrite<T[]>(imagValues != nullptr ? 2 * k : k);
+        T* const realSums = sums.get();
+        T* const imagSums = imagValues != nullptr ? sums.get() + k : nullptr;
+        const auto* storedReal = static_cast<const T*>(view.realValues());
+        const auto* storedImag = static_cast<const T*>(view.imagValues());
+        BatchLocator locator(view.rowIndices(), view.columnStarts());
+        std::uint32_t n = 0;
+        const KeptWrites kept = BatchSort::keepAllWrites(
+            std::move(positions), view.numRows(), view.numColumns(),
+            [&](std::uint32_t row, std::uint32_t column, const auto& group) noexcept {
+                const Place place(locator.place(row, column, n));
+                const auto sum = [&](const T* stored, const T* values) {
+                    T total = place.stored() && stored != nullptr ? stored[place.offset()] : T{};
+                    group.forEach([&](std::uint32_t source) { total = wrappingSum(total, values[source]); });
+                    return total;
+                };
+                realSums[n] = sum(storedReal, realValues);
+                if (imagSums != nullptr)
+                    imagSums[n] = sum(storedImag, imagValues);
+                return Place::word(place.offset(), n++, place.stored());
+            });
+        return merge(view, kept, locator.inserts(), {realSums, imagSums});
+    }
+
+private:
+    struct Values {
+        const void* real;
+        const void* imag;
+    };
+
+    // a + b, modulo 2^bits for integers.
+    template <class T>
+    static T wrappingSum(T a, T b) noexcept
+    {
+        if constexpr (std::is_integral_v<T>) {
+            using U = std::make_unsigned_t<T>;
+            return static_cast<T>(static_cast<U>(static_cast<U>(a) + static_cast<U>(b)));
+        } else {
+            return a + b;
+        }
+    }
+
+    // Merges the kept writes, whose words are Place words, taking the value
+    // of each from values by its source index.
+    static WriteFailure merge(HVSparseMatrixImpl<Growth>& view, const KeptWrites& kept, std::uint64_t inserts,
+                              Values values)
+    {
         const std::uint32_t count = view.numNonZeros();
-        const bool createImag = imagValues != nullptr && !view.isComplex();
-        const Values values{realValues, imagValues};
+        const bool createImag = values.imag != nullptr && !view.isComplex();
         const std::uint32_t n = view.numColumns();
         const std::uint32_t size = view.elementSize();
         return view.rebuild(count + inserts, createImag,
@@ -75,12 +146,6 @@ public:
                                 }
                             });
     }
-
-private:
-    struct Values {
-        const void* real;
-        const void* imag;
-    };
 
     // The merge of the elements from the buffers from into the buffers to,
     // for values of Width bytes (0: of width bytes, known only at run time).
@@ -202,6 +267,14 @@ WriteFailure writeBatch(HVSparseMatrixImpl<Growth>& view, BatchPositions positio
                         const void* imagValues)
 {
     return BatchMerge<Growth>::write(view, std::move(positions), realValues, imagValues);
+}
+
+// Adds a batch through the view; see BatchMerge::add.
+template <class T, class Growth>
+WriteFailure addBatch(HVSparseMatrixImpl<Growth>& view, BatchPositions positions, const T* realValues,
+                      const T* imagValues)
+{
+    return BatchMerge<Growth>::template add<T>(view, std::move(positions), realValues, imagValues);
 }
 
 } // namespace hv

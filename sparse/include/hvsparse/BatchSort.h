@@ -1,5 +1,5 @@
 // The positions of a batch write and their sort into column-major order,
-// keeping the last write to each position.
+// keeping the last write to each position, or all of them by position.
 #pragma once
 
 #include <algorithm>
@@ -78,6 +78,28 @@ struct PackedLayout {
     std::uint64_t compact(std::uint64_t key) const noexcept { return ((key >> 32) << rowBits) | (key & 0xFFFFFFFFu); }
 };
 
+// What a sort keeps of the writes to one position.
+enum class Duplicates {
+    KeepLast, // the last write: its tag gets the write's source index
+    KeepAll,  // every write: its tag gets a WriteGroup of their source indices
+};
+
+// The source indices of the writes to one position, in the order written,
+// read from the sorted words [first, last): Source(word) is a source index.
+template <class Word, class Source>
+struct WriteGroup {
+    const Word* first;
+    const Word* last;
+    Source source;
+
+    template <class F>
+    void forEach(F&& f) const
+    {
+        for (const Word* w = first; w != last; ++w)
+            f(source(*w));
+    }
+};
+
 // Stable least-significant-digit radix sorts of batch positions, O(k).
 class BatchSort {
 public:
@@ -89,11 +111,16 @@ public:
     static KeptWrites keepLastWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns,
                                      Tag tag)
     {
-        std::vector<std::uint64_t> keys = std::move(positions.m_keys);
-        const PackedLayout layout = PackedLayout::of(numRows, numColumns, keys.size());
-        if (layout.fits())
-            return keepPacked(std::move(keys), layout, tag);
-        return keepWide(std::move(keys), layout, tag);
+        return keep<Duplicates::KeepLast>(std::move(positions), numRows, numColumns, tag);
+    }
+
+    // Each position of positions once, in column-major order, with
+    // tag(row, column, group) as its word, group the WriteGroup of the
+    // writes to it; otherwise as keepLastWrites.
+    template <class Tag>
+    static KeptWrites keepAllWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag tag)
+    {
+        return keep<Duplicates::KeepAll>(std::move(positions), numRows, numColumns, tag);
     }
 
     // Replaces each key by its packed word (layout.compact(key) <<
@@ -142,6 +169,16 @@ public:
     }
 
 private:
+    template <Duplicates D, class Tag>
+    static KeptWrites keep(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag& tag)
+    {
+        std::vector<std::uint64_t> keys = std::move(positions.m_keys);
+        const PackedLayout layout = PackedLayout::of(numRows, numColumns, keys.size());
+        if (layout.fits())
+            return keepPacked<D>(std::move(keys), layout, tag);
+        return keepWide<D>(std::move(keys), layout, tag);
+    }
+
     // Digits of at most 11 bits: a count table of 2^11 stays in the first-level cache.
     static constexpr unsigned kMaxDigitBits = 11;
 
@@ -202,8 +239,9 @@ private:
     }
 
     // Sorted packed words; the positions are then kept in place of the
-    // words (n <= i), the tags in the other buffer.
-    template <class Tag>
+    // words (n <= i, written once the tag has read the group), the tags in
+    // the other buffer.
+    template <Duplicates D, class Tag>
     static KeptWrites keepPacked(std::vector<std::uint64_t> keys, const PackedLayout& layout, Tag& tag)
     {
         const std::size_t k = keys.size();
@@ -217,16 +255,21 @@ private:
         const unsigned sourceBits = layout.sourceBits;
         const std::uint64_t rowMask = (std::uint64_t{1} << layout.rowBits) - 1;
         const std::uint64_t sourceMask = (std::uint64_t{1} << sourceBits) - 1;
+        const auto source = [sourceMask](std::uint64_t word) { return static_cast<std::uint32_t>(word & sourceMask); };
         std::size_t n = 0;
-        for (std::size_t i = 0; i < k; ++i) {
-            const std::uint64_t word = sorted[i];
-            const std::uint64_t position = word >> sourceBits;
-            if (i + 1 < k && (sorted[i + 1] >> sourceBits) == position)
-                continue;
+        for (std::size_t i = 0; i < k;) {
+            const std::uint64_t position = sorted[i] >> sourceBits;
+            std::size_t end = i + 1;
+            while (end < k && (sorted[end] >> sourceBits) == position)
+                ++end;
             const auto row = static_cast<std::uint32_t>(position & rowMask);
             const auto column = static_cast<std::uint32_t>(position >> layout.rowBits);
-            other[n] = tag(row, column, static_cast<std::uint32_t>(word & sourceMask));
+            if constexpr (D == Duplicates::KeepLast)
+                other[n] = tag(row, column, source(sorted[end - 1]));
+            else
+                other[n] = tag(row, column, WriteGroup<std::uint64_t, decltype(source)>{sorted + i, sorted + end, source});
             sorted[n++] = (std::uint64_t{column} << 32) | row;
+            i = end;
         }
         out.keys = std::move(keys);
         out.positions = sorted;
@@ -242,7 +285,7 @@ private:
 
     // Sorts 16-byte entries (key, source index), rows first, then columns,
     // each in as few passes as its width needs.
-    template <class Tag>
+    template <Duplicates D, class Tag>
     static KeptWrites keepWide(std::vector<std::uint64_t> keys, const PackedLayout& layout, Tag& tag)
     {
         const std::size_t k = keys.size();
@@ -257,14 +300,21 @@ private:
 
         KeptWrites out;
         out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
+        const auto source = [](const Entry& entry) { return static_cast<std::uint32_t>(entry.source); };
         std::size_t n = 0;
-        for (std::size_t i = 0; i < k; ++i) {
+        for (std::size_t i = 0; i < k;) {
             const std::uint64_t key = sorted[i].key;
-            if (i + 1 < k && sorted[i + 1].key == key)
-                continue;
-            out.spare[n] = tag(static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
-                               static_cast<std::uint32_t>(sorted[i].source));
+            std::size_t end = i + 1;
+            while (end < k && sorted[end].key == key)
+                ++end;
+            const auto row = static_cast<std::uint32_t>(key);
+            const auto column = static_cast<std::uint32_t>(key >> 32);
+            if constexpr (D == Duplicates::KeepLast)
+                out.spare[n] = tag(row, column, source(sorted[end - 1]));
+            else
+                out.spare[n] = tag(row, column, WriteGroup<Entry, decltype(source)>{sorted + i, sorted + end, source});
             keys[n++] = key;
+            i = end;
         }
         out.keys = std::move(keys);
         out.positions = out.keys.data();

@@ -33,9 +33,11 @@ namespace hv {
 // Binding reads the array's dimensions, capacity and buffer addresses once;
 // the view then works on those cached values and makes no runtime call for a
 // lookup. The array comes from outside: binding checks in O(1) that the
-// column-start buffer is present, m_columnBegin[0] = 0, nnz <= m_nzmax and,
+// column-start buffer is present, m_columnBegin[0] = 0, nnz <= m_nzmax,
 // when nnz > 0, that the row-index and real buffers are present (with nnz = 0
-// a missing one makes the capacity 0, so that growth allocates afresh);
+// a missing one makes the capacity 0, so that growth allocates afresh), and
+// that each buffer the runtime's allocator made holds m_nzmax elements (a
+// buffer from elsewhere is trusted to);
 // findElement checks the column it searches; requireColumnStartsAscend and
 // requireRowsAscend check the rest, for operations that pass over every
 // column anyway. Each raises MalformedArray before anything is written.
@@ -89,8 +91,9 @@ public:
         m_realData = qxGetData_proxy(qx);
         m_imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
         m_elementSize = qxGetElementSize_proxy(qx);
-        const BoundColumns columns = bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx),
-                                                 m_rowAtOffset == nullptr, m_realData == nullptr);
+        const BoundColumns columns =
+            bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rowAtOffset == nullptr,
+                        m_realData == nullptr, bufferBytesOf(qx, m_imagData != nullptr), m_elementSize);
         m_columnEnd = m_columnBegin + 1;
         m_nzmax = columns.capacity;
         m_numNonZeros = columns.numNonZeros;
@@ -131,6 +134,10 @@ public:
     // insertion.
     const std::uint32_t* columnStarts() const noexcept { return m_columnBegin; }
     const std::uint32_t* rowIndices() const noexcept { return m_rowAtOffset; }
+    // The real and imaginary values [capacity] (imaginary: null for a real
+    // array), for reads that bypass get. Valid until the next insertion.
+    const void* realValues() const noexcept { return m_realData; }
+    const void* imagValues() const noexcept { return m_imagData; }
 
     // Throws MalformedArray unless m_columnBegin[k] <= m_columnBegin[k + 1]
     // for every column k; with the binding checks, every column then lies

@@ -84,6 +84,17 @@ bool getElements(qxArray_tag* target, const BatchIndices& indices, bool realComp
 void setTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass,
                       const BorrowedVector<void>& realValues, const BorrowedVector<void>* imagValues);
 
+// The additive batch of the views, after the typed checks (target, a
+// supported class, valueClass the array's class): a logical array is
+// refused (InvalidValueArray, Parameter::Values, or Parameter::RealValues
+// with imagValues); then the checks of setElements (imagValues null) or
+// setComplexElements, and each position's values are added to the element
+// (BatchMerge::add): duplicates summed in order, integer sums wrapping, a
+// real array given imaginary values made complex. A failed call leaves the
+// target exactly as it was.
+void addTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassID valueClass,
+                      const BorrowedVector<void>& realValues, const BorrowedVector<void>* imagValues);
+
 // As getElements, into the caller's destination of destinationCount
 // elements of valueClass: after the typed checks and the position vectors,
 // a destination shorter than them is refused (LengthMismatch,

@@ -221,7 +221,8 @@ HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_elements(qxArray_tag* target, const 
  * HVSMU_PARAMETER_VALUE, when null); the target's structure where the view binds; row
  * and column within the array (HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW
  * or HVSMU_PARAMETER_COLUMN, with the message of the element entries); the
- * column searched. The batches check their vectors as the batches above do,
+ * column searched (one sequence of checks, run by the try entries and the
+ * others alike). The batches check their vectors as the batches above do,
  * after the part. */
 enum {
     HVSMU_PART_REAL = 0,

@@ -119,10 +119,13 @@ findTypedElement(const SparseLookup<T>& lookup, const qxArray_tag* target, const
         return detail::refuse<Policy>([&] { SparseLookup<T>(target, position.column, withImaginary); });
     if (!positionWithin(position, lookup.numRows(), lookup.numColumns())) [[unlikely]]
         return detail::refuse<Policy>([&] { requireWithin(position, lookup.numRows(), lookup.numColumns()); });
-    const auto element = lookup.tryElement(position.row, position.column);
-    if (!element) [[unlikely]]
-        return detail::refuse<Policy>([&] { lookup.element(position.row, position.column); });
-    return element;
+    if constexpr (Policy::raises) {
+        // A column out of order throws.
+        return lookup.element(position.row, position.column);
+    } else {
+        // Returned as made: a copy of the optional would be a store of its parts and a wider load back.
+        return lookup.tryElement(position.row, position.column);
+    }
 }
 
 // Checks (1) to (3), throwing, and returns the array's class.
