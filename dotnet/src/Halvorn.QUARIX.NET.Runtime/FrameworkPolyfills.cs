@@ -3,7 +3,7 @@
 // assembly and the test suites reach them through InternalsVisibleTo.
 //
 //  - Attributes that only the compiler reads (init accessors, argument expressions, nullable flow,
-//    overload priority): the same names, which the compiler honours wherever they are defined. A compiler
+//    ref scopes, overload priority): the same names, which the compiler honours wherever they are defined. A compiler
 //    older than C# 13 ignores the overload priority; it prefers the array overloads over the span ones
 //    anyway.
 //  - SuppressGCTransition: the same name; .NET Framework and Mono ignore it and make the transition.
@@ -53,6 +53,10 @@ namespace System.Diagnostics.CodeAnalysis
     {
         public bool ReturnValue { get; } = returnValue;
     }
+
+    [AttributeUsage(AttributeTargets.Method | AttributeTargets.Parameter | AttributeTargets.Property,
+                    AllowMultiple = false, Inherited = false)]
+    internal sealed class UnscopedRefAttribute : Attribute;
 
     [AttributeUsage(AttributeTargets.Parameter, Inherited = false)]
     internal sealed class MaybeNullWhenAttribute(bool returnValue) : Attribute

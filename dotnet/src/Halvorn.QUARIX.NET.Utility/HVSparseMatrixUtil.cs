@@ -21,6 +21,13 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// Span&lt;double&gt; read = stackalloc double[2];
 /// util.GetElements&lt;double&gt;([1, 3], [2, 4], read);        // 1.5, 9
 /// double[,] dense = util.ToArray&lt;double&gt;();               // the whole array, zeros included
+///
+/// using (SparseReadView&lt;double&gt; view = util.OpenRead&lt;double&gt;())  // bound once; writes refused while open
+/// {
+///     ReadOnlySpan&lt;double&gt; values = view.Values;         // 1.5, 9: the runtime's own buffer, no copy
+///     foreach (StoredElement&lt;double&gt; e in view)           // (1, 2, 1.5), (3, 4, 9)
+///         Console.WriteLine($"({e.Row}, {e.Column}) = {e.Value}");
+/// }
 /// </code>
 /// </example>
 /// <remarks>
@@ -42,11 +49,12 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// array of any other class the typed methods raise <see cref="NotSupportedException"/>, where the element
 /// methods give their null result or have no effect.</para>
 /// <para>Build it over a <see cref="QxArray"/> (<see cref="HVSparseMatrixUtil(QxArray)"/>): the object then
-/// keeps the array alive and holds a reference on it for the length of every call, so that neither the
-/// garbage collector nor a <see cref="QxArray.Dispose"/> on another thread can destroy it mid-call; a call
-/// after the array has been disposed raises <see cref="ObjectDisposedException"/>. Over a raw handle
-/// (<see cref="HVSparseMatrixUtil(IntPtr)"/>) the caller keeps the array alive for every call. Either way
-/// the object never destroys the array, and each call sees the array's current contents.</para>
+/// keeps the array alive and every call holds the array's access gate for its length, so that neither the
+/// garbage collector nor a <see cref="QxArray.Dispose"/> on another thread can destroy it mid-call (a dispose
+/// meanwhile takes effect when the call returns); a call after the array has been disposed raises
+/// <see cref="ObjectDisposedException"/>. Over a raw handle (<see cref="HVSparseMatrixUtil(IntPtr)"/>) the
+/// caller keeps the array alive for every call. Either way the object never destroys the array, and each call
+/// sees the array's current contents.</para>
 /// <para>Every call first checks that the handle names a live sparse array of the runtime, and the view it
 /// binds checks the array's compressed-column structure (column starts from 0, ascending, the stored count
 /// within the capacity, buffers present): a malformed array raises <see cref="ArgumentException"/> and is
@@ -66,7 +74,20 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// <c>columns[n]</c>. They check, in this order: the target handle, the class, the value vectors (writes),
 /// the row and column vectors and their lengths, the range of every index; a call that throws has changed
 /// nothing at all.</para>
-/// <para>Not thread safe: no call on an array, through any object, may overlap a write to it.</para>
+/// <para>Threads and views: the access gate of an array (one per <see cref="QxArray"/>, shared by every
+/// utility built over it) lets the calls that only read share the array, and gives a call that may move its
+/// buffers (every write) the array alone. A call that finds the gate held in a conflicting way raises
+/// <see cref="InvalidOperationException"/> naming the conflict, before touching anything, rather than waiting:
+/// a read while a write runs on another thread, a write while any other call or a view holds the array. A
+/// read view (<see cref="OpenRead{T}"/>) shares the array for its lifetime, keeping every write and
+/// <see cref="QxArray.Dispose"/> out; an edit view (<see cref="OpenEdit{T}"/>) keeps out every write that does
+/// not go through it, and lets reads through. The gate costs a call one compare-exchange to enter and one
+/// interlocked add to leave.</para>
+/// <para>The gate lives on the managed owner: the runtime's record of an array belongs to the runtime and has no
+/// room for it. A utility built over a raw handle therefore has none: its calls are not kept apart from calls
+/// on other threads (the caller must not let them overlap a write to the array), it opens no view, and a write
+/// through it is refused only while a view of the same array is open (a process-wide count of open views,
+/// read first, keeps that check next to free while none is).</para>
 /// </remarks>
 public partial class HVSparseMatrixUtil
 {
@@ -80,8 +101,10 @@ public partial class HVSparseMatrixUtil
     /// object runs: when the handle comes from a <see cref="QxArray"/>, that object must stay reachable
     /// (<see cref="GC.KeepAlive(object)"/> after the last call) and undisposed. A handle of an array already
     /// destroyed, or one the runtime never created, raises <see cref="ArgumentException"/> at the next call,
-    /// but a destroyed array's record is reused, so a stale handle may name a new, unrelated array.
-    /// <see cref="HVSparseMatrixUtil(QxArray)"/> has none of these duties.</remarks>
+    /// but a destroyed array's record is reused, so a stale handle may name a new, unrelated array. Calls
+    /// through this object share no access gate, so the caller keeps them from overlapping a write to the
+    /// array on another thread; it opens no view, and its writes are refused while a view of the array is
+    /// open. <see cref="HVSparseMatrixUtil(QxArray)"/> has none of these duties.</remarks>
     [OverloadResolutionPriority(1)] // `new HVSparseMatrixUtil(default)` binds here, the handle form
     public HVSparseMatrixUtil(IntPtr qxSparse)
     {
@@ -90,9 +113,12 @@ public partial class HVSparseMatrixUtil
 
     /// <summary>Wraps a sparse array and keeps it alive for the lifetime of this object.</summary>
     /// <param name="array">A two-dimensional sparse array; it stays the caller's, who disposes it.</param>
-    /// <remarks>Every call holds a reference on the array for its length, so that neither its finalizer nor a
-    /// <see cref="QxArray.Dispose"/> on another thread frees it mid-call; a call made after the array has been
-    /// disposed raises <see cref="ObjectDisposedException"/>.</remarks>
+    /// <remarks>Every call holds the array's access gate for its length, so that neither its finalizer nor a
+    /// <see cref="QxArray.Dispose"/> on another thread frees it mid-call, and no write moves the buffers a read
+    /// is using; a call made after the array has been disposed raises <see cref="ObjectDisposedException"/>, and
+    /// one that conflicts with a call on another thread or an open view raises
+    /// <see cref="InvalidOperationException"/>. Only a utility built this way opens views
+    /// (<see cref="OpenRead{T}"/>, <see cref="OpenEdit{T}"/>).</remarks>
     /// <exception cref="ArgumentNullException"><paramref name="array"/> is null.</exception>
     /// <exception cref="ObjectDisposedException"><paramref name="array"/> has been disposed.</exception>
     public HVSparseMatrixUtil(QxArray array)
@@ -204,7 +230,7 @@ public partial class HVSparseMatrixUtil
     /// holds every element it held.</exception>
     public void Set(int[] indices, bool realComponent, QxArray? pValueArray)
     {
-        using ArrayLease value = ArrayLease.Of(pValueArray);
+        using ArrayLease value = ArrayLease.OfValue(pValueArray, m_array);
         SetPart(indices, realComponent, value);
     }
 
@@ -212,7 +238,7 @@ public partial class HVSparseMatrixUtil
     {
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* p = indices)
             {
                 NativeErrors.ThrowIfFailed(
@@ -263,7 +289,7 @@ public partial class HVSparseMatrixUtil
     /// holds every element it held.</exception>
     public void Set(int[] indices, QxArray? pValueArray)
     {
-        using ArrayLease value = ArrayLease.Of(pValueArray);
+        using ArrayLease value = ArrayLease.OfValue(pValueArray, m_array);
         SetWhole(indices, value);
     }
 
@@ -271,7 +297,7 @@ public partial class HVSparseMatrixUtil
     {
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* p = indices)
             {
                 NativeErrors.ThrowIfFailed(UtilityInterop.SetWholeElement(target.Handle, p, CountOf(indices), value.Handle));
@@ -416,7 +442,7 @@ public partial class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* v = values)
@@ -478,7 +504,7 @@ public partial class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* re = realValues)
@@ -531,6 +557,10 @@ public partial class HVSparseMatrixUtil
     /// <summary>The handle of the wrapped array for one call, with a reference on it when it is a
     /// <see cref="QxArray"/>.</summary>
     private ArrayLease Target() => m_array is null ? ArrayLease.Of(m_pQXArray) : ArrayLease.Of(m_array);
+
+    /// <summary>The handle of the wrapped array for one call that may move its buffers: the array alone when it
+    /// is a <see cref="QxArray"/>; a raw handle refused while a view of the array is open.</summary>
+    private ArrayLease WriteTarget() => m_array is null ? ArrayLease.ForWrite(m_pQXArray) : ArrayLease.ForWrite(m_array);
 
     private static int CountOf(int[]? indices) => indices is null ? -1 : indices.Length;
 

@@ -87,6 +87,7 @@ internal static class NativeErrors
         UtilityInterop.Parameter.Column => "column",
         UtilityInterop.Parameter.Part => "realComponent",
         UtilityInterop.Parameter.Destination => "destination",
+        UtilityInterop.Parameter.Binding => "binding",
         _ => null,
     };
 

@@ -1,3 +1,4 @@
+using Halvorn.QUARIX.NET.Runtime;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -138,6 +139,7 @@ internal static unsafe class UtilityInterop
         Destination = 11,
         Result = 12,
         Produced = 13,
+        Binding = 20,
     }
 
     /// <summary>What a failed call says beside its status and message: the argument at fault, the entry of a
@@ -157,6 +159,21 @@ internal static unsafe class UtilityInterop
     /// <summary>The detail of the last failed call on this thread.</summary>
     [DllImport(Library, EntryPoint = "hvsmu_last_error_detail", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     internal static extern void LastErrorDetail(ErrorDetail* detail);
+
+    // The entries of the views (HVSparseMatrixViewAbi.h); the binding is Halvorn.QUARIX.NET.Runtime's
+    // SparseBinding, laid out as hvsmu_binding.
+
+    [DllImport(Library, EntryPoint = "hvsmu_bind", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status Bind(nint target, int valueClass, SparseBinding* binding);
+
+    [DllImport(Library, EntryPoint = "hvsmu_bound_set_value", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status BoundSetValue(nint target, int valueClass, int row, int column, int part, void* value,
+                                                 SparseBinding* binding);
+
+    [DllImport(Library, EntryPoint = "hvsmu_add_values", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status AddValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                             int valueClass, void* realValues, int realCount, void* imagValues,
+                                             int imagCount, SparseBinding* binding);
 
     /// <summary>The module's test hook (declared outside its installed C interface).</summary>
     [DllImport(Library, EntryPoint = "hvsmu_diagnostic_raise", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
