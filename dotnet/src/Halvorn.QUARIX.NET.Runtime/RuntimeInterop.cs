@@ -84,6 +84,12 @@ internal static class RuntimeInterop
     [DllImport(Library, EntryPoint = "qxSetMovingRealloc", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     internal static extern void SetMovingRealloc(byte enabled);
 
+    [DllImport(Library, EntryPoint = "qxTraceEnable", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void TraceEnable(byte enabled);
+
+    [DllImport(Library, EntryPoint = "qxTraceClear", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void TraceClear();
+
     [DllImport(Library, EntryPoint = "qxLiveArrayCount", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     internal static extern long LiveArrayCount();
 
