@@ -54,7 +54,7 @@ public:
         if (positions.size() == 0)
             return WriteFailure::None;
         BatchLocator locator(view.rowIndices(), view.columnStarts());
-        const KeptWrites kept = BatchSort::keepLastWrites(
+        KeptWrites kept = BatchSort::keepLastWrites(
             std::move(positions), view.numRows(), view.numColumns(),
             [&locator](std::uint32_t row, std::uint32_t column, std::uint32_t source) noexcept {
                 return locator.place(row, column, source);
@@ -90,7 +90,7 @@ public:
         const auto* storedImag = static_cast<const T*>(view.imagValues());
         BatchLocator locator(view.rowIndices(), view.columnStarts());
         std::uint32_t n = 0;
-        const KeptWrites kept = BatchSort::keepAllWrites(
+        KeptWrites kept = BatchSort::keepAllWrites(
             std::move(positions), view.numRows(), view.numColumns(),
             [&](std::uint32_t row, std::uint32_t column, const auto& group) noexcept {
                 const Place place(locator.place(row, column, n));
@@ -103,6 +103,11 @@ public:
                 if (imagSums != nullptr)
                     imagSums[n] = sum(storedImag, imagValues);
                 return Place::word(place.offset(), n++, place.stored());
+            },
+            [&](std::uint32_t source) noexcept {
+                fetchAhead(realValues + source);
+                if (imagValues != nullptr)
+                    fetchAhead(imagValues + source);
             });
         return merge(view, kept, locator.inserts(), {realSums, imagSums});
     }
@@ -127,7 +132,7 @@ private:
 
     // Merges the kept writes, whose words are Place words, taking the value
     // of each from values by its source index.
-    static WriteFailure merge(HVSparseMatrixImpl<Growth>& view, const KeptWrites& kept, std::uint64_t inserts,
+    static WriteFailure merge(HVSparseMatrixImpl<Growth>& view, KeptWrites& kept, std::uint64_t inserts,
                               Values values)
     {
         const std::uint32_t count = view.numNonZeros();
@@ -162,7 +167,7 @@ private:
         // from and to may be the same buffers. A stored element's parts are
         // written where it is, before it moves; an imaginary part into a new
         // imaginary buffer, which nothing moves, where it ends.
-        void run(const KeptWrites& kept, std::uint64_t inserts, std::uint32_t count, Values values,
+        void run(KeptWrites& kept, std::uint64_t inserts, std::uint32_t count, Values values,
                  std::uint32_t numColumns) noexcept
         {
             std::uint32_t end = count;
@@ -170,6 +175,10 @@ private:
             std::uint32_t raisedFrom = numColumns; // the starts of the columns from this one on are raised
             const bool newImag = to.imag != nullptr && from.imag == nullptr;
             for (std::size_t n = kept.count; n-- > 0;) {
+                // The writes above n are done: their memory goes back, a step at a time,
+                // as the new buffers fill, so that the two are never held whole at once.
+                if ((kept.count - n) % kReleaseStep == 0)
+                    kept.release(n + 1);
                 // The values are read in sorted order, at random in the caller's vectors.
                 if (n >= kPrefetchDistance) {
                     const std::uint32_t later = Place(kept.words[n - kPrefetchDistance]).source();
@@ -209,6 +218,7 @@ private:
 
     private:
         static constexpr std::size_t kPrefetchDistance = 16;
+        static constexpr std::size_t kReleaseStep = 32768;
 
         std::size_t size() const noexcept { return Width != 0 ? Width : width; }
 

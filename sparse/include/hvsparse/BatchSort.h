@@ -5,12 +5,90 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <memory>
+#include <new>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+
 namespace hv {
+
+// 64-bit words in one block of malloc's, which can be shortened as its
+// words are used up (release: realloc to the smaller size, which gives the
+// tail of a large block back to the system where the allocator does so, as
+// glibc's does for the blocks it maps). Allocation failures throw
+// std::bad_alloc.
+class WordBuffer {
+public:
+    WordBuffer() = default;
+    explicit WordBuffer(std::size_t size)
+    {
+        grow(size);
+        m_size = size;
+    }
+    ~WordBuffer() { std::free(m_data); }
+
+    WordBuffer(WordBuffer&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    WordBuffer& operator=(WordBuffer&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        return *this;
+    }
+
+    std::uint64_t* data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_size; }
+
+    void reserve(std::size_t capacity)
+    {
+        if (capacity > m_capacity)
+            grow(capacity);
+    }
+
+    [[gnu::always_inline]] void push_back(std::uint64_t word)
+    {
+        if (m_size == m_capacity) [[unlikely]]
+            grow(m_capacity < 8 ? 16 : 2 * m_capacity);
+        m_data[m_size++] = word;
+    }
+
+    // Keeps the first size words and gives the rest of the block back; the
+    // words kept may move. Never fails.
+    void release(std::size_t size) noexcept
+    {
+        if (size >= m_capacity)
+            return;
+        if (void* shorter = std::realloc(m_data, std::max<std::size_t>(size, 1) * sizeof(std::uint64_t)))
+            m_data = static_cast<std::uint64_t*>(shorter);
+        m_capacity = size;
+        m_size = std::min(m_size, size);
+    }
+
+private:
+    void grow(std::size_t capacity)
+    {
+        if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(std::uint64_t))
+            throw std::bad_alloc();
+        void* block = std::realloc(m_data, std::max<std::size_t>(capacity, 1) * sizeof(std::uint64_t));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        m_data = static_cast<std::uint64_t*>(block);
+        m_capacity = capacity;
+    }
+
+    std::uint64_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 // The 0-based positions of a batch write, in the order written. The n-th
 // position added takes the n-th value of the batch's value vectors (its
@@ -41,19 +119,32 @@ private:
 
     // Column in the high half, row in the low half: column-major order. The
     // source index of a key is its place here.
-    std::vector<std::uint64_t> m_keys;
+    WordBuffer m_keys;
 };
 
 // The last write to each position of a batch, in column-major order:
 // positions[n] (column in the high half, row in the low half) and words[n],
 // the caller's word for that write, for n in [0, count). The buffers are
-// owned here.
+// owned here, and a merge that consumes the writes from the last down gives
+// back the memory of those it has done (release).
 struct KeptWrites {
-    std::vector<std::uint64_t> keys;
-    std::unique_ptr<std::uint64_t[]> spare;
+    WordBuffer keys;
+    WordBuffer spare;
     const std::uint64_t* positions = nullptr;
     const std::uint64_t* words = nullptr;
     std::size_t count = 0;
+
+    bool positionsInKeys = true; // positions in keys, words in spare; or the other way round
+
+    // Keeps the first n writes only (WordBuffer::release); positions and
+    // words may move.
+    void release(std::size_t n) noexcept
+    {
+        keys.release(n);
+        spare.release(n);
+        positions = positionsInKeys ? keys.data() : spare.data();
+        words = positionsInKeys ? spare.data() : keys.data();
+    }
 };
 
 // Widths of a batch's packed words: position (row, then column above it)
@@ -111,40 +202,43 @@ public:
     static KeptWrites keepLastWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns,
                                      Tag tag)
     {
-        return keep<Duplicates::KeepLast>(std::move(positions), numRows, numColumns, tag);
+        const auto nothingAhead = [](std::uint32_t) noexcept {};
+        return keep<Duplicates::KeepLast>(std::move(positions), numRows, numColumns, tag, nothingAhead);
     }
 
     // Each position of positions once, in column-major order, with
     // tag(row, column, group) as its word, group the WriteGroup of the
-    // writes to it; otherwise as keepLastWrites.
-    template <class Tag>
-    static KeptWrites keepAllWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag tag)
+    // writes to it; ahead(source) is called for the writes a few ahead of
+    // those tagged, in the same order, to fetch what the tag will read.
+    // Otherwise as keepLastWrites.
+    template <class Tag, class Ahead>
+    static KeptWrites keepAllWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag tag,
+                                    Ahead ahead)
     {
-        return keep<Duplicates::KeepAll>(std::move(positions), numRows, numColumns, tag);
+        return keep<Duplicates::KeepAll>(std::move(positions), numRows, numColumns, tag, ahead);
     }
 
-    // Replaces each key by its packed word (layout.compact(key) <<
+    // Replaces each of the k keys by its packed word (layout.compact(key) <<
     // sourceBits | source index) and sorts the words, through spare (k
-    // words); returns keys.data() or spare, whichever holds the result.
+    // words); returns keys or spare, whichever holds the result.
     // The words are unique, so the order is that of position, then source.
     // layout.fits().
-    static std::uint64_t* sortPacked(std::vector<std::uint64_t>& keys, const PackedLayout& layout,
+    static std::uint64_t* sortPacked(std::uint64_t* keys, std::size_t k, const PackedLayout& layout,
                                      std::uint64_t* spare)
     {
-        const std::size_t k = keys.size();
         const unsigned sourceBits = layout.sourceBits;
         const Digits digits(layout.rowBits + layout.columnBits);
         const std::uint64_t mask = digits.mask();
 
         std::vector<std::uint32_t> starts(digits.passes * digits.radix());
-        countDigits(keys, starts.data(), digits, layout);
+        countDigits(keys, k, starts.data(), digits, layout);
         for (unsigned pass = 0; pass < digits.passes; ++pass) {
             std::uint32_t sum = 0;
             for (std::size_t d = 0; d < digits.radix(); ++d)
                 sum += std::exchange(starts[pass * digits.radix() + d], sum);
         }
 
-        std::uint64_t* sorted = keys.data();
+        std::uint64_t* sorted = keys;
         std::uint64_t* other = spare;
         if (digits.passes == 0) {
             for (std::size_t i = 0; i < k; ++i)
@@ -169,13 +263,17 @@ public:
     }
 
 private:
-    template <Duplicates D, class Tag>
-    static KeptWrites keep(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag& tag)
+    // How many writes ahead of the one tagged ahead() is called for.
+    static constexpr std::size_t kAhead = 16;
+
+    template <Duplicates D, class Tag, class Ahead>
+    static KeptWrites keep(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag& tag,
+                           Ahead& ahead)
     {
-        std::vector<std::uint64_t> keys = std::move(positions.m_keys);
+        WordBuffer keys = std::move(positions.m_keys);
         const PackedLayout layout = PackedLayout::of(numRows, numColumns, keys.size());
         if (layout.fits())
-            return keepPacked<D>(std::move(keys), layout, tag);
+            return keepPacked<D>(std::move(keys), layout, tag, ahead);
         return keepWide<D>(std::move(keys), layout, tag);
     }
 
@@ -198,9 +296,10 @@ private:
 
     // Adds the count of each digit of each pass of the compacted keys to
     // starts, in one read of the keys (one to three passes unrolled).
-    static void countDigits(const std::vector<std::uint64_t>& keys, std::uint32_t* starts, const Digits& digits,
+    static void countDigits(const std::uint64_t* first, std::size_t k, std::uint32_t* starts, const Digits& digits,
                             const PackedLayout& layout) noexcept
     {
+        const std::span<const std::uint64_t> keys(first, k);
         // No digit: starts is empty, and may be null.
         if (digits.passes == 0)
             return;
@@ -241,16 +340,16 @@ private:
     // Sorted packed words; the positions are then kept in place of the
     // words (n <= i, written once the tag has read the group), the tags in
     // the other buffer.
-    template <Duplicates D, class Tag>
-    static KeptWrites keepPacked(std::vector<std::uint64_t> keys, const PackedLayout& layout, Tag& tag)
+    template <Duplicates D, class Tag, class Ahead>
+    static KeptWrites keepPacked(WordBuffer keys, const PackedLayout& layout, Tag& tag, Ahead& ahead)
     {
         const std::size_t k = keys.size();
         KeptWrites out;
-        out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
+        out.spare = WordBuffer(k);
         // The radix sort beats boost::sort::spreadsort::integer_sort about 7x on
         // W2b's batches of 200000 positions (0.95 vs 6.7 ms; bench W2bSort).
-        std::uint64_t* sorted = sortPacked(keys, layout, out.spare.get());
-        std::uint64_t* other = sorted == keys.data() ? out.spare.get() : keys.data();
+        std::uint64_t* sorted = sortPacked(keys.data(), k, layout, out.spare.data());
+        std::uint64_t* other = sorted == keys.data() ? out.spare.data() : keys.data();
 
         const unsigned sourceBits = layout.sourceBits;
         const std::uint64_t rowMask = (std::uint64_t{1} << layout.rowBits) - 1;
@@ -262,6 +361,9 @@ private:
             std::size_t end = i + 1;
             while (end < k && (sorted[end] >> sourceBits) == position)
                 ++end;
+            if constexpr (D == Duplicates::KeepAll)
+                for (std::size_t a = i + kAhead; a < end + kAhead && a < k; ++a)
+                    ahead(source(sorted[a]));
             const auto row = static_cast<std::uint32_t>(position & rowMask);
             const auto column = static_cast<std::uint32_t>(position >> layout.rowBits);
             if constexpr (D == Duplicates::KeepLast)
@@ -271,10 +373,10 @@ private:
             sorted[n++] = (std::uint64_t{column} << 32) | row;
             i = end;
         }
+        out.positionsInKeys = sorted == keys.data();
         out.keys = std::move(keys);
-        out.positions = sorted;
-        out.words = other;
         out.count = n;
+        out.release(n);
         return out;
     }
 
@@ -286,20 +388,22 @@ private:
     // Sorts 16-byte entries (key, source index), rows first, then columns,
     // each in as few passes as its width needs.
     template <Duplicates D, class Tag>
-    static KeptWrites keepWide(std::vector<std::uint64_t> keys, const PackedLayout& layout, Tag& tag)
+    static KeptWrites keepWide(WordBuffer keys, const PackedLayout& layout, Tag& tag)
     {
         const std::size_t k = keys.size();
         const auto entries = std::make_unique_for_overwrite<Entry[]>(k);
         const auto buffer = std::make_unique_for_overwrite<Entry[]>(k);
         for (std::size_t i = 0; i < k; ++i)
-            entries[i] = {keys[i], i};
+            entries[i] = {keys.data()[i], i};
         Entry* sorted = entries.get();
         Entry* spare = buffer.get();
         sortByBits(sorted, spare, k, 0, layout.rowBits);
         sortByBits(sorted, spare, k, 32, layout.columnBits);
 
         KeptWrites out;
-        out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
+        out.spare = WordBuffer(k);
+        std::uint64_t* const words = out.spare.data();
+        std::uint64_t* const kept = keys.data();
         const auto source = [](const Entry& entry) { return static_cast<std::uint32_t>(entry.source); };
         std::size_t n = 0;
         for (std::size_t i = 0; i < k;) {
@@ -310,16 +414,15 @@ private:
             const auto row = static_cast<std::uint32_t>(key);
             const auto column = static_cast<std::uint32_t>(key >> 32);
             if constexpr (D == Duplicates::KeepLast)
-                out.spare[n] = tag(row, column, source(sorted[end - 1]));
+                words[n] = tag(row, column, source(sorted[end - 1]));
             else
-                out.spare[n] = tag(row, column, WriteGroup<Entry, decltype(source)>{sorted + i, sorted + end, source});
-            keys[n++] = key;
+                words[n] = tag(row, column, WriteGroup<Entry, decltype(source)>{sorted + i, sorted + end, source});
+            kept[n++] = key;
             i = end;
         }
         out.keys = std::move(keys);
-        out.positions = out.keys.data();
-        out.words = out.spare.get();
         out.count = n;
+        out.release(n);
         return out;
     }
 
