@@ -277,8 +277,9 @@ private:
         return keepWide<D>(std::move(keys), layout, tag);
     }
 
-    // Digits of at most 11 bits: a count table of 2^11 stays in the first-level cache.
-    static constexpr unsigned kMaxDigitBits = 11;
+    // Digits of at most 12 bits: a count table of 2^12 (16 KiB) stays in the first-level
+    // cache, and 34-bit positions (100000 x 100000) take three passes.
+    static constexpr unsigned kMaxDigitBits = 12;
 
     // Passes and digit width that cover width bits.
     struct Digits {
