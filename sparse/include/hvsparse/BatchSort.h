@@ -122,31 +122,6 @@ private:
     WordBuffer m_keys;
 };
 
-// The last write to each position of a batch, in column-major order:
-// positions[n] (column in the high half, row in the low half) and words[n],
-// the caller's word for that write, for n in [0, count). The buffers are
-// owned here, and a merge that consumes the writes from the last down gives
-// back the memory of those it has done (release).
-struct KeptWrites {
-    WordBuffer keys;
-    WordBuffer spare;
-    const std::uint64_t* positions = nullptr;
-    const std::uint64_t* words = nullptr;
-    std::size_t count = 0;
-
-    bool positionsInKeys = true; // positions in keys, words in spare; or the other way round
-
-    // Keeps the first n writes only (WordBuffer::release); positions and
-    // words may move.
-    void release(std::size_t n) noexcept
-    {
-        keys.release(n);
-        spare.release(n);
-        positions = positionsInKeys ? keys.data() : spare.data();
-        words = positionsInKeys ? spare.data() : keys.data();
-    }
-};
-
 // Widths of a batch's packed words: position (row, then column above it)
 // and source index, each as many bits as its range needs.
 struct PackedLayout {
@@ -167,6 +142,57 @@ struct PackedLayout {
 
     // The key's position in rowBits + columnBits bits; column-major order kept.
     std::uint64_t compact(std::uint64_t key) const noexcept { return ((key >> 32) << rowBits) | (key & 0xFFFFFFFFu); }
+};
+
+// One kept write of a batch: its position and the word its tag gave
+// (a source index: where its value is).
+struct KeptWrite {
+    std::uint32_t row;
+    std::uint32_t column;
+    std::uint32_t source;
+};
+
+// The kept writes of a batch, one per position, in column-major order:
+// at(n) for n in [0, count). Packed, each is one word of first (the
+// position, compacted as in the sort, above the source in sourceBits bits);
+// otherwise first[n] holds the position (column in the high half, row in
+// the low half) and second[n] the source. The buffers are owned here, and a
+// merge that consumes the writes from the last down gives back the memory of
+// those it has done (release).
+struct KeptWrites {
+    WordBuffer keys;
+    WordBuffer spare;
+    bool firstInKeys = true; // first in keys (and second in spare), or first in spare
+    bool packed = true;
+    unsigned rowBits = 0;
+    unsigned sourceBits = 0;
+    const std::uint64_t* first = nullptr;
+    const std::uint64_t* second = nullptr;
+    std::size_t count = 0;
+
+    [[gnu::always_inline]] KeptWrite at(std::size_t n) const noexcept
+    {
+        if (packed) {
+            const std::uint64_t word = first[n];
+            const std::uint64_t position = word >> sourceBits;
+            return {static_cast<std::uint32_t>(position & ((std::uint64_t{1} << rowBits) - 1)),
+                    static_cast<std::uint32_t>(position >> rowBits),
+                    static_cast<std::uint32_t>(word & ((std::uint64_t{1} << sourceBits) - 1))};
+        }
+        return {static_cast<std::uint32_t>(first[n]), static_cast<std::uint32_t>(first[n] >> 32),
+                static_cast<std::uint32_t>(second[n])};
+    }
+
+    // Keeps the first n writes only (WordBuffer::release); first and second
+    // may move.
+    void release(std::size_t n) noexcept
+    {
+        (firstInKeys ? keys : spare).release(n);
+        if (!packed)
+            (firstInKeys ? spare : keys).release(n);
+        first = firstInKeys ? keys.data() : spare.data();
+        second = packed ? nullptr : firstInKeys ? spare.data() : keys.data();
+    }
 };
 
 // What a sort keeps of the writes to one position.
@@ -195,9 +221,12 @@ struct WriteGroup {
 class BatchSort {
 public:
     // The last write to each of positions' positions, in column-major order,
-    // with tag(row, column, source) as its word; tag is called once per kept
-    // write, in that order. Throws std::bad_alloc when the working memory
-    // (8 or 24 bytes per position) cannot be had. positions not empty.
+    // with tag(row, column, source) as its word (a source index below the
+    // number of positions); tag is called once per kept write, in that order.
+    // Throws std::bad_alloc when the working memory (16 or 40 bytes per
+    // position) cannot be had; of it, 8 bytes per kept write (16 when
+    // position and source index do not fit in 64 bits) stay with the result.
+    // positions not empty.
     template <class Tag>
     static KeptWrites keepLastWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns,
                                      Tag tag)
@@ -338,9 +367,9 @@ private:
         }
     }
 
-    // Sorted packed words; the positions are then kept in place of the
-    // words (n <= i, written once the tag has read the group), the tags in
-    // the other buffer.
+    // Sorted packed words; the kept writes then replace them, in place
+    // (n <= i, written once the tag has read the group), and the other
+    // buffer is freed.
     template <Duplicates D, class Tag, class Ahead>
     static KeptWrites keepPacked(WordBuffer keys, const PackedLayout& layout, Tag& tag, Ahead& ahead)
     {
@@ -350,8 +379,6 @@ private:
         // The radix sort beats boost::sort::spreadsort::integer_sort about 7x on
         // W2b's batches of 200000 positions (0.95 vs 6.7 ms; bench W2bSort).
         std::uint64_t* sorted = sortPacked(keys.data(), k, layout, out.spare.data());
-        std::uint64_t* other = sorted == keys.data() ? out.spare.data() : keys.data();
-
         const unsigned sourceBits = layout.sourceBits;
         const std::uint64_t rowMask = (std::uint64_t{1} << layout.rowBits) - 1;
         const std::uint64_t sourceMask = (std::uint64_t{1} << sourceBits) - 1;
@@ -367,15 +394,20 @@ private:
                     ahead(source(sorted[a]));
             const auto row = static_cast<std::uint32_t>(position & rowMask);
             const auto column = static_cast<std::uint32_t>(position >> layout.rowBits);
+            std::uint64_t word;
             if constexpr (D == Duplicates::KeepLast)
-                other[n] = tag(row, column, source(sorted[end - 1]));
+                word = tag(row, column, source(sorted[end - 1]));
             else
-                other[n] = tag(row, column, WriteGroup<std::uint64_t, decltype(source)>{sorted + i, sorted + end, source});
-            sorted[n++] = (std::uint64_t{column} << 32) | row;
+                word = tag(row, column, WriteGroup<std::uint64_t, decltype(source)>{sorted + i, sorted + end, source});
+            sorted[n++] = (position << sourceBits) | word;
             i = end;
         }
-        out.positionsInKeys = sorted == keys.data();
+        out.firstInKeys = sorted == keys.data();
         out.keys = std::move(keys);
+        (out.firstInKeys ? out.spare : out.keys) = WordBuffer();
+        out.packed = true;
+        out.rowBits = layout.rowBits;
+        out.sourceBits = sourceBits;
         out.count = n;
         out.release(n);
         return out;
@@ -422,6 +454,8 @@ private:
             i = end;
         }
         out.keys = std::move(keys);
+        out.firstInKeys = true;
+        out.packed = false;
         out.count = n;
         out.release(n);
         return out;
