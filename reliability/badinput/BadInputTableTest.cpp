@@ -411,6 +411,7 @@ struct Entry {
     OperationKind kind;
     bool real;
     Reach reach;
+    bool realArray = false; // on a real target instead of the complex one
 };
 
 constexpr Entry malformedEntries[] = {
@@ -418,7 +419,9 @@ constexpr Entry malformedEntries[] = {
     {OperationKind::SetPart, true, Reach::Element},        {OperationKind::SetWhole, true, Reach::Element},
     {OperationKind::ToArray, true, Reach::Columns},        {OperationKind::ToLogicalArray, true, Reach::Columns},
     {OperationKind::GetElements, true, Reach::Columns},    {OperationKind::SetElements, true, Reach::Rows},
-    {OperationKind::SetComplexElements, true, Reach::Rows}};
+    {OperationKind::SetComplexElements, true, Reach::Rows},
+    // the imaginary part of a real array reads as zero only once its column is checked
+    {OperationKind::GetPart, false, Reach::Element, true}, {OperationKind::GetPart, false, Reach::Element}};
 
 // A malformation of the 3 x 4 checkerboard (column starts {0, 2, 3, 5, 6},
 // rows {0, 2 | 1 | 0, 2 | 1}, capacity 6), the column (1-based) the calls
@@ -445,6 +448,7 @@ std::vector<Malformed> malformations()
     const std::string aboveCapacity = malformed("its last column start, 6, exceeds its capacity of 5 element(s)");
     const std::string noRows = malformed("it stores 6 element(s) but has no row-index buffer");
     const std::string noValues = malformed("it stores 6 element(s) but has no value buffer");
+    const std::string aboveBuffers = malformed("its capacity of 7 element(s) exceeds its row-index buffer of 24 byte(s)");
     const std::string hugeWalked =
         malformed("its column starts are not ascending at column 2 (start 1073741824, end 3)");
     return {
@@ -460,6 +464,7 @@ std::vector<Malformed> malformations()
         {Malformation::RowRepeated, 1, "", "",
          malformed("its row indices are not strictly ascending in column 1 at offset 1 (row index 0 after 0)")},
         {Malformation::RowAtRowCount, 1, "", "", malformed("the row index 3 at offset 1 (column 1) is not below its 3 rows")},
+        {Malformation::CapacityAboveBuffers, 1, aboveBuffers, aboveBuffers, aboveBuffers},
     };
 }
 
@@ -475,7 +480,9 @@ std::vector<MalformedRow> malformedRows()
     std::vector<MalformedRow> table;
     for (const Malformed& m : malformations()) {
         for (const Entry& entry : malformedEntries) {
-            StartingArray array = entry.kind == OperationKind::ToLogicalArray ? fixture(qxLOGICAL_CLASS, false) : fixture();
+            StartingArray array = entry.kind == OperationKind::ToLogicalArray ? fixture(qxLOGICAL_CLASS, false)
+                                  : entry.realArray                       ? fixture(qxDOUBLE_CLASS, false)
+                                                                          : fixture();
             array.columns = 4;
             array.malformation = m.malformation;
             Operation op = call(entry.kind, entry.real);
@@ -484,7 +491,8 @@ std::vector<MalformedRow> malformedRows()
                 op.batch = {{2, m.column, 0x4000000000000000ull, 0x3FF0000000000000ull},
                             {1, m.column, 0x4008000000000000ull, 0xBFF0000000000000ull}};
             const std::string& message = m.message(entry.reach);
-            table.push_back({std::string(malformationName(m.malformation)) + "_" + entryName(entry.kind, entry.real),
+            table.push_back({std::string(malformationName(m.malformation)) + "_" + entryName(entry.kind, entry.real) +
+                                 (entry.realArray ? "OfARealArray" : ""),
                              array, op, message});
         }
     }

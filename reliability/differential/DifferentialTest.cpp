@@ -142,7 +142,7 @@ Case generateCase(std::uint64_t seed, std::uint64_t index)
             Malformation::ColumnStartsDescending, Malformation::MiddleColumnStartHuge,
             Malformation::FirstColumnStartNotZero, Malformation::CountAboveCapacity, Malformation::NoRowBuffer,
             Malformation::NoValueBuffer,          Malformation::RowsDescending,         Malformation::RowRepeated,
-            Malformation::RowAtRowCount};
+            Malformation::RowAtRowCount,          Malformation::CapacityAboveBuffers};
         s.malformation = malformations[random.below(std::size(malformations))];
     }
     const std::uint32_t count = supported ? 150 + random.below(300) : 60;

@@ -3,7 +3,9 @@
 // operations, single and batch, and runs them with the checks of the
 // differential test, against the same dense model; on a broken array a
 // malformation refusal must leave it unchanged, and the sanitizers catch any
-// access outside a buffer.
+// access outside a buffer. One case in four runs the typed entries, the
+// error detail, dead handles, wide batches and streamed exports instead
+// (TypedCrossCheck.h).
 
 #include <climits>
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "TypedCrossCheck.h"
 #include "model/Harness.h"
 
 namespace {
@@ -122,6 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider in(data, size);
     const StartingArray array = decodeArray(in);
+    // One case in four checks the typed entries against the element and batch entries instead.
+    if (in.ConsumeIntegralInRange<std::uint8_t>(0, 3) == 0) {
+        if (const auto failure = hvfuzz::runTypedCase(array, in)) {
+            std::fprintf(stderr, "typed cross-check failure\n  array: %s\n  %s\n", describe(array).c_str(),
+                         failure->c_str());
+            std::abort();
+        }
+        return 0;
+    }
     std::vector<Operation> operations;
     while (in.remaining_bytes() > 0 && operations.size() < maxOperations)
         operations.push_back(decodeOperation(in, array));

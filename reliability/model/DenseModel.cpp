@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include <hvsparse/ExpLinPercentGrowth.h>
+#include "GrowthReference.h"
 
 namespace hvrel {
 
@@ -287,7 +287,7 @@ void DenseModel::setBatch(const Operation& op, bool withImag, Allocations& alloc
         return;
     }
     const auto needed = static_cast<std::uint32_t>(newCount);
-    const std::uint32_t capacity = needed <= m_capacity ? m_capacity : hv::DefaultGrowth::growTo(needed, m_capacity, limit);
+    const std::uint32_t capacity = needed <= m_capacity ? m_capacity : referenceGrowTo(needed, m_capacity, limit);
     if (capacity < needed) {
         expected.outcome = Outcome::OutOfMemory;
         return;
@@ -336,7 +336,7 @@ bool DenseModel::write(std::uint32_t row, std::uint32_t column, Bits value, bool
             const std::uint64_t positions = std::uint64_t{m_rows} * m_columns;
             const auto limit = static_cast<std::uint32_t>(
                 positions < std::numeric_limits<std::uint32_t>::max() ? positions : std::numeric_limits<std::uint32_t>::max());
-            const std::uint32_t granted = hv::DefaultGrowth::growTo(needed, m_capacity, limit);
+            const std::uint32_t granted = referenceGrowTo(needed, m_capacity, limit);
             if (granted < needed)
                 return false;
             if (allocations.fails() || (m_complex && allocations.fails()) || allocations.fails())

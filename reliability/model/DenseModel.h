@@ -58,7 +58,7 @@ struct Expected {
 // its result array before the range check.
 //
 // Writes never remove an element: writing any value to an element that is
-// not stored inserts it, growing the capacity to growTo(count + 1, capacity,
+// not stored inserts it, growing the capacity to referenceGrowTo(count + 1, capacity,
 // rows x columns) when full (reallocating real, imaginary when present, then
 // row indices: one allocation point each). Writing the imaginary part into a
 // real array first allocates a zero imaginary buffer (one point), making every
@@ -73,7 +73,7 @@ struct Expected {
 // Batches check, after the class, every position (IndexOutOfRange for the
 // first outside). A batch write has the result of the single writes of its
 // entries in order (real, then imaginary part) and grows once, to
-// growTo(final count, capacity, rows x columns): new real, imaginary (complex
+// referenceGrowTo(final count, capacity, rows x columns): new real, imaginary (complex
 // array), then row-index buffers (one point each), and a zero imaginary
 // buffer (one point) when imaginary values come to a real array; a failure
 // of any leaves the array as it was. A batch read reaches no allocation

@@ -372,6 +372,9 @@ void* malform(qxArray_tag* array, Malformation malformation)
             ir[jc[k + 1] - 1] = m;
         break;
     }
+    case Malformation::CapacityAboveBuffers:
+        qxSetNzmax_730_proxy(array, qxGetNzmax_730_proxy(array) + 1);
+        break;
     }
     return nullptr;
 }
@@ -391,6 +394,7 @@ const char* malformationName(Malformation malformation)
     case Malformation::RowsDescending: return "RowsDescending";
     case Malformation::RowRepeated: return "RowRepeated";
     case Malformation::RowAtRowCount: return "RowAtRowCount";
+    case Malformation::CapacityAboveBuffers: return "CapacityAboveBuffers";
     }
     return "?";
 }

@@ -36,6 +36,7 @@ enum class Malformation : std::uint8_t {
     RowsDescending,          // the first two rows of the first column holding two swap
     RowRepeated,             // the second row of that column repeats the first
     RowAtRowCount,           // the last row of the first column holding one becomes M
+    CapacityAboveBuffers,    // the capacity recorded becomes one more than the buffers hold
 };
 
 const char* malformationName(Malformation malformation);

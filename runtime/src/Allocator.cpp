@@ -3,8 +3,11 @@
 // moving-reallocation mode.
 //
 // Every block carries a small header with its byte count, so that a moving
-// reallocation can copy and poison the released block. The header keeps the
-// user pointer aligned for any scalar type. Blocks of up to kSmallBlockBytes
+// reallocation can copy and poison the released block and a bound view can
+// check a recorded capacity against it. The header keeps the user pointer
+// aligned for any scalar type. The blocks qxCalloc_proxy and qxRealloc_proxy
+// hand out are also listed, so that a buffer installed into an array can be
+// recognised as one of them. Blocks of up to kSmallBlockBytes
 // are all made with that capacity, so that a released one can be kept in the
 // thread's cache and serve the next small request.
 
@@ -16,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_set>
 
 namespace qclqcrrt79::detail {
 namespace {
@@ -30,6 +36,21 @@ std::atomic<bool> g_movingRealloc{false};
 void* userPointer(BlockHeader* header) noexcept
 {
     return reinterpret_cast<unsigned char*>(header) + kHeaderSize;
+}
+
+// The list of handed-out blocks, made on first use and never destroyed, so
+// that blocks released during static destruction still find it.
+struct BlockList {
+    std::mutex mutex;
+    std::unordered_set<const void*> blocks;
+};
+
+BlockList& blockList() noexcept
+{
+    static BlockList* const list = new (std::nothrow) BlockList;
+    if (list == nullptr)
+        fatal("the list of allocator blocks could not be made");
+    return *list;
 }
 
 // Resizes a block (null allocates a zero-filled one). Contents up to the
@@ -50,6 +71,9 @@ void* reallocateBlock(ThreadState& state, void* block, size_t bytes) noexcept
         const size_t oldSize = header->size;
         moved->size = bytes;
         moved->capacity = bytes;
+        moved->listed = false;
+        if (header->listed)
+            unlistBlock(block);
         std::memcpy(userPointer(moved), block, std::min(oldSize, bytes));
         // Straight back to the heap, not to the cache, where reuse would
         // overwrite the poison at once.
@@ -63,15 +87,51 @@ void* reallocateBlock(ThreadState& state, void* block, size_t bytes) noexcept
         header->size = bytes;
         return block;
     }
+    // A listed block comes off the list before realloc may move it, and goes
+    // back on as it is (moved or not) when realloc fails.
+    const bool listed = header->listed;
+    if (listed)
+        unlistBlock(block);
     auto* resized = static_cast<BlockHeader*>(std::realloc(header, kHeaderSize + bytes));
-    if (resized == nullptr)
+    if (resized == nullptr) {
+        if (listed)
+            listBlock(block);
         return nullptr;
+    }
     resized->size = bytes;
     resized->capacity = bytes;
     return userPointer(resized);
 }
 
 }  // namespace
+
+void listBlock(void* block) noexcept
+{
+    BlockList& list = blockList();
+    std::lock_guard lock(list.mutex);
+    try {
+        list.blocks.insert(block);
+        headerOf(block)->listed = true;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void unlistBlock(void* block) noexcept
+{
+    BlockList& list = blockList();
+    std::lock_guard lock(list.mutex);
+    list.blocks.erase(block);
+    headerOf(block)->listed = false;
+}
+
+bool isListedBlock(const void* pointer) noexcept
+{
+    if (pointer == nullptr)
+        return false;
+    BlockList& list = blockList();
+    std::lock_guard lock(list.mutex);
+    return list.blocks.count(pointer) != 0;
+}
 
 void fatal(const char* message) noexcept
 {
@@ -97,6 +157,7 @@ void* allocateBlock(ThreadState& state, size_t bytes) noexcept
         return nullptr;
     header->size = bytes;
     header->capacity = capacity;
+    header->listed = false;
     state.add(Counter::Blocks, 1);
     return userPointer(header);
 }
@@ -108,6 +169,8 @@ void releaseBlock(ThreadState& state, void* block) noexcept
     BlockHeader* header = headerOf(block);
     if (header->size == 0)
         fatal("a block of the allocator was freed twice");
+    if (header->listed) [[unlikely]]
+        unlistBlock(block);
     header->size = 0;
     const bool kept =
         header->capacity == kSmallBlockBytes && !state.shared && state.smallBlocks.keep(header);
@@ -144,6 +207,8 @@ void* qxCalloc_proxy(size_t count, size_t elementSize)
     void* block = nullptr;
     if (!reachAllocationPoint(state) && fits)
         block = allocateBlock(state, bytes);
+    if (block != nullptr)
+        listBlock(block);
     trace(__func__, nullptr, block, fits ? bytes : std::numeric_limits<uint64_t>::max());
     return block;
 }
@@ -154,6 +219,8 @@ void* qxRealloc_proxy(void* block, size_t byteCount)
     void* result = nullptr;
     if (!reachAllocationPoint(state))
         result = reallocateBlock(state, block, byteCount);
+    if (result != nullptr && !headerOf(result)->listed)
+        listBlock(result);
     trace(__func__, nullptr, result, byteCount);
     return result;
 }
@@ -192,3 +259,20 @@ int64_t qxLiveBlockCount(void)
 }
 
 }  // extern "C"
+
+extern "C" void qxSparseBufferBytes(const qxArray_tag* array, size_t* rowBytes, size_t* realBytes,
+                                    size_t* imagBytes)
+{
+    const auto bytesOf = [array](const void* buffer, uint8_t bit) {
+        if (array == nullptr || !array->sparse || buffer == nullptr || (array->allocatorBuffers & bit) == 0)
+            return std::numeric_limits<size_t>::max();
+        return headerOf(const_cast<void*>(buffer))->size;
+    };
+    const bool sparse = array != nullptr && array->sparse;
+    if (rowBytes != nullptr)
+        *rowBytes = bytesOf(sparse ? array->ir : nullptr, kAllocatorIr);
+    if (realBytes != nullptr)
+        *realBytes = bytesOf(sparse ? array->pr : nullptr, kAllocatorPr);
+    if (imagBytes != nullptr)
+        *imagBytes = bytesOf(sparse ? array->pi : nullptr, kAllocatorPi);
+}

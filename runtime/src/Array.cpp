@@ -16,6 +16,25 @@ bool bufferBytes(size_t count, uint32_t elementSize, size_t& bytes) noexcept
     return checkedByteCount(std::max<size_t>(count, 1), elementSize, bytes);
 }
 
+// Gives a record taken for reuse a new array's fields: the shape, no buffer
+// but data, and live.
+void reset(qxArray_tag* array, uint32_t m, uint32_t n, qxClassID classId, uint32_t elementSize, bool sparse,
+           void* data) noexcept
+{
+    array->classId = classId;
+    array->m = m;
+    array->n = n;
+    array->elementSize = elementSize;
+    array->nzmax = 0;
+    array->sparse = sparse;
+    array->pr = data;
+    array->pi = nullptr;
+    array->ir = nullptr;
+    array->jc = nullptr;
+    array->allocatorBuffers = 0;
+    array->live.store(true, std::memory_order_relaxed);
+}
+
 // A record with the given shape and no buffers, or null.
 qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID classId,
                        bool sparse) noexcept
@@ -24,17 +43,7 @@ qxArray_tag* newRecord(ThreadState& state, uint32_t m, uint32_t n, qxClassID cla
     if (array == nullptr)
         array = takeRecord();
     if (array != nullptr) {
-        *array = qxArray_tag{.classId = classId,
-                             .m = m,
-                             .n = n,
-                             .elementSize = elementSizeOf(classId),
-                             .nzmax = 0,
-                             .sparse = sparse,
-                             .live = true,
-                             .pr = nullptr,
-                             .pi = nullptr,
-                             .ir = nullptr,
-                             .jc = nullptr};
+        reset(array, m, n, classId, elementSizeOf(classId), sparse, nullptr);
     }
     return array;
 }
@@ -51,7 +60,7 @@ void discard(ThreadState& state, qxArray_tag* array) noexcept
         releaseBlock(state, array->ir);
     if (array->jc != nullptr)
         releaseBlock(state, array->jc);
-    array->live = false;
+    array->live.store(false, std::memory_order_relaxed);
     array->pi = nullptr;
     array->ir = nullptr;
     array->jc = nullptr;
@@ -76,17 +85,7 @@ qxArray_tag* reuseSmallArray(ThreadState& state, uint32_t m, uint32_t n, qxClass
         return nullptr;
     void* data = array->pr;
     reviveSmallBlock(state, data, bytes);
-    *array = qxArray_tag{.classId = classId,
-                         .m = m,
-                         .n = n,
-                         .elementSize = elementSize,
-                         .nzmax = 0,
-                         .sparse = false,
-                         .live = true,
-                         .pr = data,
-                         .pi = nullptr,
-                         .ir = nullptr,
-                         .jc = nullptr};
+    reset(array, m, n, classId, elementSize, false, data);
     return array;
 }
 
@@ -148,9 +147,23 @@ qxArray_tag* buildSparse(ThreadState& state, uint32_t m, uint32_t n, uint32_t nz
     array->pr = allocateBlock(state, valueBytes);
     if (complex)
         array->pi = allocateBlock(state, valueBytes);
+    array->allocatorBuffers = kAllocatorIr | kAllocatorPr | (complex ? kAllocatorPi : 0);
     const bool complete = array->jc != nullptr && array->ir != nullptr &&
                           array->pr != nullptr && (!complex || array->pi != nullptr);
     return finish(state, array, complete);
+}
+
+// Records whether the buffer just installed into a sparse array is a block
+// qxCalloc_proxy or qxRealloc_proxy handed out (qxSparseBufferBytes); dense
+// arrays are not asked, so that their setters take no lock.
+void noteAllocatorBuffer(qxArray_tag* array, uint8_t bit, const void* buffer) noexcept
+{
+    if (!array->sparse)
+        return;
+    if (isListedBlock(buffer))
+        array->allocatorBuffers |= bit;
+    else
+        array->allocatorBuffers &= static_cast<uint8_t>(~bit);
 }
 
 }  // namespace
@@ -253,22 +266,28 @@ void qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax)
 void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
 {
     trace(__func__, array, ir);
-    if (array != nullptr && array->sparse)
+    if (array != nullptr && array->sparse) {
         array->ir = ir;
+        noteAllocatorBuffer(array, kAllocatorIr, ir);
+    }
 }
 
 void qxSetData_proxy(qxArray_tag* array, void* data)
 {
     trace(__func__, array, data);
-    if (array != nullptr)
+    if (array != nullptr) {
         array->pr = data;
+        noteAllocatorBuffer(array, kAllocatorPr, data);
+    }
 }
 
 void qxSetImagData_proxy(qxArray_tag* array, void* imagData)
 {
     trace(__func__, array, imagData);
-    if (array != nullptr)
+    if (array != nullptr) {
         array->pi = imagData;
+        noteAllocatorBuffer(array, kAllocatorPi, imagData);
+    }
 }
 
 qxArray_tag* qxCreateNumericMatrix_730_proxy(uint32_t m, uint32_t n, qxClassID classId,

@@ -18,7 +18,11 @@ struct qxArray_tag {
     uint32_t elementSize;
     uint32_t nzmax;  // sparse arrays only
     bool sparse;
-    bool live;  // false once destroyed, also while the record waits in a cache
+    // False once destroyed, also while the record waits in a cache. Stale-handle
+    // checks read it from any thread: relaxed loads and stores only.
+    std::atomic<bool> live;
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    uint8_t allocatorBuffers;  // sparse arrays: the kAllocator* bits of the buffers the allocator made
     void* pr;
     void* pi;
     uint32_t* ir;  // sparse arrays only
@@ -26,6 +30,13 @@ struct qxArray_tag {
 };
 
 namespace qclqcrrt79::detail {
+
+// Bits of qxArray_tag::allocatorBuffers: the buffer named is a block of the
+// library's allocator (made by a creation function, qxCalloc_proxy or
+// qxRealloc_proxy), whose header holds its byte count.
+inline constexpr uint8_t kAllocatorIr = 1;
+inline constexpr uint8_t kAllocatorPr = 2;
+inline constexpr uint8_t kAllocatorPi = 4;
 
 // Bytes per element of a class code (qxClassElementSize).
 constexpr uint32_t elementSizeOf(qxClassID classId) noexcept
@@ -237,7 +248,7 @@ inline bool isRecord(const void* pointer) noexcept
 // Whether array names a record of a created array not yet destroyed.
 inline bool isLiveArray(const qxArray_tag* array) noexcept
 {
-    return array != nullptr && isRecord(array) && array->live;
+    return array != nullptr && isRecord(array) && array->live.load(std::memory_order_relaxed);
 }
 
 // --- Allocator (Allocator.cpp) ---------------------------------------------
@@ -252,6 +263,7 @@ inline constexpr size_t kSmallBlockBytes = 16;
 struct alignas(std::max_align_t) BlockHeader {
     size_t size;      // bytes requested; 0 once released
     size_t capacity;  // bytes allocated after the header
+    bool listed;      // in the list of handed-out blocks (isListedBlock)
 };
 
 inline constexpr size_t kHeaderSize = sizeof(BlockHeader);
@@ -260,6 +272,16 @@ inline BlockHeader* headerOf(void* block) noexcept
 {
     return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - kHeaderSize);
 }
+
+// The blocks qxCalloc_proxy and qxRealloc_proxy hand out, listed so that an
+// installed buffer can be told from memory the allocator did not make
+// without reading that memory. listBlock records a live block (a block not
+// listed for want of memory counts as foreign); unlistBlock takes a listed
+// block off before it is released or moved; isListedBlock looks any pointer
+// up. They take a lock: buffer setters use them, lookups do not.
+void listBlock(void* block) noexcept;
+void unlistBlock(void* block) noexcept;
+bool isListedBlock(const void* pointer) noexcept;
 
 // A zero-filled block of the byte count (0 is treated as 1); null on failure.
 void* allocateBlock(ThreadState& state, size_t bytes) noexcept;
@@ -277,6 +299,8 @@ inline bool retainSmallBlock(ThreadState& state, void* block) noexcept
         return false;
     if (header->size == 0)
         fatal("a block of the allocator was freed twice");
+    if (header->listed) [[unlikely]]
+        unlistBlock(block);
     header->size = 0;
     state.add(Counter::Blocks, -1);
     return true;

@@ -5,6 +5,7 @@
 #include "qclqcrrt79/qxRuntimeTools.h"
 
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace qclqcrrt79::detail {
@@ -14,6 +15,7 @@ std::atomic<bool> g_traceEnabled{false};
 namespace {
 
 std::mutex g_traceMutex;
+bool g_traceLost = false;  // a record could not be kept; guarded by g_traceMutex
 
 // Never destroyed, so that calls made during static destruction stay safe.
 std::vector<qxTraceRecord>& records()
@@ -28,7 +30,12 @@ void appendTrace(const char* function, const qxArray_tag* array, const void* poi
                  uint64_t value) noexcept
 {
     const std::lock_guard lock(g_traceMutex);
-    records().push_back(qxTraceRecord{function, array, pointer, value});
+    try {
+        records().push_back(qxTraceRecord{function, array, pointer, value});
+    } catch (const std::bad_alloc&) {
+        // The call itself goes on; the trace keeps the records it could hold.
+        g_traceLost = true;
+    }
 }
 
 }  // namespace qclqcrrt79::detail
@@ -42,10 +49,22 @@ void qxTraceEnable(bool enabled)
     g_traceEnabled.store(enabled, std::memory_order_relaxed);
 }
 
+bool qxTraceEnabled(void)
+{
+    return g_traceEnabled.load(std::memory_order_relaxed);
+}
+
 void qxTraceClear(void)
 {
     const std::lock_guard lock(g_traceMutex);
     records().clear();
+    g_traceLost = false;
+}
+
+bool qxTraceComplete(void)
+{
+    const std::lock_guard lock(g_traceMutex);
+    return !g_traceLost;
 }
 
 size_t qxTraceCount(void)

@@ -4,6 +4,8 @@
 #include "RuntimeTestSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -210,6 +212,58 @@ TEST_F(AllocatorTest, MovingReallocReleasesEveryIntermediateBlock)
         EXPECT_EQ(static_cast<double*>(block)[elements / 2 - 1], static_cast<double>(elements));
     EXPECT_EQ(blocksSinceStart(), 1);
     qxFree_proxy(block);
+}
+
+// The extents of a sparse array's buffers: known for blocks of the
+// allocator however they came into the array, unknown (SIZE_MAX) for other
+// memory, null buffers and dense arrays.
+TEST_F(AllocatorTest, SparseBufferBytesKnowsTheAllocatorsBlocksOnly)
+{
+    constexpr size_t kUnknown = SIZE_MAX;
+    const auto extents = [](const qxArray_tag* array) {
+        std::array<size_t, 3> bytes{};
+        qxSparseBufferBytes(array, &bytes[0], &bytes[1], &bytes[2]);
+        return bytes;
+    };
+    qxArray_tag* sparse = qxCreateSparseMatrix(4, 4, 3, qxDOUBLE_CLASS, qxCOMPLEX);
+    qxArray_tag* real = qxCreateSparseMatrix(4, 4, 3, qxINT16_CLASS, qxREAL);
+    qxArray_tag* dense = qxCreateNumericMatrix_730_proxy(2, 2, qxDOUBLE_CLASS, qxCOMPLEX);
+    EXPECT_EQ(extents(sparse), (std::array<size_t, 3>{12, 24, 24})) << "as created";
+    EXPECT_EQ(extents(real), (std::array<size_t, 3>{12, 6, kUnknown})) << "no imaginary buffer";
+    EXPECT_EQ(extents(dense), (std::array<size_t, 3>{kUnknown, kUnknown, kUnknown}));
+    EXPECT_EQ(extents(nullptr), (std::array<size_t, 3>{kUnknown, kUnknown, kUnknown}));
+
+    // Blocks of qxCalloc_proxy and qxRealloc_proxy, in place or moved.
+    void* grown = qxRealloc_proxy(qxGetData_proxy(sparse), 40);
+    qxSetData_proxy(sparse, grown);
+    void* fresh = qxCalloc_proxy(5, 4);
+    qxFree_proxy(qxGetIr_730_proxy(sparse));
+    qxSetIr_730_proxy(sparse, static_cast<uint32_t*>(fresh));
+    EXPECT_EQ(extents(sparse), (std::array<size_t, 3>{20, 40, 24}));
+    qxSetMovingRealloc(true);
+    void* moved = qxRealloc_proxy(qxGetImagData_proxy(sparse), 48);
+    qxSetMovingRealloc(false);
+    qxSetImagData_proxy(sparse, moved);
+    EXPECT_EQ(extents(sparse), (std::array<size_t, 3>{20, 40, 48}));
+    // Grown in place without a setter: the block's own count is read.
+    void* inPlace = qxRealloc_proxy(moved, 48);
+    ASSERT_EQ(inPlace, moved);
+
+    // Memory from elsewhere, and a null buffer.
+    alignas(8) unsigned char foreign[64] = {};
+    void* own = qxGetData_proxy(sparse);
+    qxSetData_proxy(sparse, foreign);
+    EXPECT_EQ(extents(sparse)[1], kUnknown);
+    qxSetData_proxy(sparse, own);
+    EXPECT_EQ(extents(sparse)[1], 40u) << "known again once a block of the allocator is back";
+    void* imag = qxGetImagData_proxy(sparse);
+    qxSetImagData_proxy(sparse, nullptr);
+    EXPECT_EQ(extents(sparse)[2], kUnknown);
+    qxFree_proxy(imag);
+
+    qxDestroyArray_proxy(sparse);
+    qxDestroyArray_proxy(real);
+    qxDestroyArray_proxy(dense);
 }
 
 using AllocatorDeathTest = RuntimeTest;

@@ -305,6 +305,43 @@ TEST_F(ArrayBufferTest, LiveArraysOfEveryKindAreLiveUntilDestroyed)
     EXPECT_FALSE(qxIsLiveArray(nullptr));
 }
 
+// A destroyed array's record goes to the back of its thread's queue of
+// released records and is handed out again at the soonest after 63 later
+// destroys of arrays of its kind on that thread.
+TEST_F(ArrayBufferTest, DestroyedRecordIsReusedAtTheSoonestAfter63LaterDestroys)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "records go straight back to the process-wide queue under AddressSanitizer";
+#else
+    const auto make = [] { return qxCreateSparseMatrix(1, 1, 1, qxDOUBLE_CLASS, qxREAL); };
+    qxArray_tag* watched = make();
+    // Whatever the queue held, 64 destroys fill it; one creation then
+    // leaves the watched record room, behind 63 others.
+    std::vector<qxArray_tag*> filling;
+    for (int i = 0; i < 64; ++i)
+        filling.push_back(make());
+    for (qxArray_tag* array : filling)
+        qxDestroyArray_proxy(array);
+    qxArray_tag* spare = make();
+    qxDestroyArray_proxy(watched);
+    int laterDestroys = 0;
+    for (;;) {
+        qxArray_tag* next = make();
+        ASSERT_NE(next, nullptr);
+        if (next == watched) {
+            qxDestroyArray_proxy(next);
+            break;
+        }
+        EXPECT_FALSE(qxIsLiveArray(watched));
+        qxDestroyArray_proxy(next);
+        ++laterDestroys;
+        ASSERT_LT(laterDestroys, 1000);
+    }
+    qxDestroyArray_proxy(spare);
+    EXPECT_EQ(laterDestroys, 63);
+#endif
+}
+
 TEST_F(ArrayBufferTest, RecordsStayDistinctAndLiveAcrossManyChunks)
 {
     // More arrays than the first chunk of records holds, all alive at once.

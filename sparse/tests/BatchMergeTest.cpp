@@ -93,10 +93,10 @@ protected:
         View view(array);
         for (std::size_t n = 0; n < batch.rows.size(); ++n) {
             if (parts != Parts::Imag) {
-                ASSERT_EQ(view.set(batch.rows[n], batch.columns[n], &batch.real[n], true), hv::WriteFailure::None);
+                ASSERT_TRUE(view.set(batch.rows[n], batch.columns[n], &batch.real[n], true));
             }
             if (parts != Parts::Real) {
-                ASSERT_EQ(view.set(batch.rows[n], batch.columns[n], &batch.imag[n], false), hv::WriteFailure::None);
+                ASSERT_TRUE(view.set(batch.rows[n], batch.columns[n], &batch.imag[n], false));
             }
         }
     }

@@ -35,7 +35,12 @@ INSTANTIATE_TEST_SUITE_P(Worked, GrowTo,
                                            GrowCase{65, 64, 100, 100},           // clamped
                                            GrowCase{5, 0, 4, 4},                 // clamped below minNewSize
                                            GrowCase{3, 5, 4, 4},                 // current suffices, clamped
-                                           GrowCase{1, 0, 0, 0}));              // empty matrix
+                                           GrowCase{1, 0, 0, 0},                // empty matrix
+                                           // the next linear capacity does not fit in 32 bits: saturated
+                                           GrowCase{4260000000u, 4259999999u, 4294967295u, 4294967295u},
+                                           GrowCase{4294967295u, 4294967294u, 4294967295u, 4294967295u},
+                                           // the last linear capacity that fits
+                                           GrowCase{4252019840u, 4209070144u, 4294967295u, 4252019840u}));
 
 struct PhaseCase {
     std::uint32_t maxSize;

@@ -63,7 +63,7 @@ TEST_P(InsertionPlace, KeepsColumnsOrderedAndRaisesLaterStarts)
     hvtesting::TraceScope trace;
     {
         View view(m_array);
-        ASSERT_EQ(view.set(c.row, c.column, 9.0, true), hv::WriteFailure::None);
+        ASSERT_TRUE(view.set(c.row, c.column, 9.0, true));
         EXPECT_EQ(view.numNonZeros(), 5u);
     }
     EXPECT_TRUE(trace.setterCalls().empty()) << "spare capacity needs no reallocation";
@@ -90,8 +90,8 @@ TEST_F(Insertion, OverwriteChangesOnlyThatPartAndCallsNothing)
         trace.stop();
         qxTraceClear();
         qxTraceEnable(true);
-        ASSERT_EQ(view.set(2, 1, 0.0, true), hv::WriteFailure::None);
-        ASSERT_EQ(view.set(1, 2, 8.0, false), hv::WriteFailure::None);
+        ASSERT_TRUE(view.set(2, 1, 0.0, true));
+        ASSERT_TRUE(view.set(1, 2, 8.0, false));
         trace.stop();
         EXPECT_TRUE(trace.calls().empty());
     }
@@ -104,7 +104,7 @@ TEST_F(Insertion, RealPartOfANewComplexElementLeavesItsImaginaryPartZero)
     threeByThree(true, 8);
     {
         View view(m_array);
-        ASSERT_EQ(view.set(2, 0, 5.0, true), hv::WriteFailure::None);
+        ASSERT_TRUE(view.set(2, 0, 5.0, true));
     }
     EXPECT_EQ(storedElements<double>(m_array)[1], (hvtesting::Element<double>{2, 0, 5, 0}));
 }
@@ -127,7 +127,7 @@ TEST_F(Insertion, ImaginaryPartMakesARealArrayComplex)
         hvtesting::TraceScope trace;
         {
             View view(m_array);
-            ASSERT_EQ(view.set(c.row, c.column, 7.0, false), hv::WriteFailure::None);
+            ASSERT_TRUE(view.set(c.row, c.column, 7.0, false));
         }
         EXPECT_EQ(trace.setterCalls(), Strings{"qxSetImagData_proxy"});
         EXPECT_TRUE(qxIsComplex_proxy(m_array));
@@ -147,7 +147,7 @@ TEST_F(Insertion, GrowthThatMovedEveryBufferPublishesAllInOrder)
     hvtesting::TraceScope trace;
     {
         View view(m_array);
-        ASSERT_EQ(view.set(0, 0, 5.0, true), hv::WriteFailure::None);
+        ASSERT_TRUE(view.set(0, 0, 5.0, true));
         EXPECT_EQ(view.capacity(), 9u) << "64 clamped to 3 x 3";
     }
     EXPECT_EQ(trace.setterCalls(),
@@ -164,7 +164,7 @@ TEST_F(Insertion, FullMatrixGrowsStraightToItsSize)
     std::vector<std::uint32_t> capacities;
     for (std::uint32_t k = 0; k < 10; ++k)
         for (std::uint32_t i = 0; i < 10; ++i) {
-            ASSERT_EQ(view.set(i, k, 1.0 + i + 10 * k, true), hv::WriteFailure::None);
+            ASSERT_TRUE(view.set(i, k, 1.0 + i + 10 * k, true));
             if (capacities.empty() || capacities.back() != view.capacity())
                 capacities.push_back(view.capacity());
         }
@@ -196,7 +196,8 @@ TEST_P(InsertionFailure, LeavesAWellFormedArrayWithNothingLost)
     hvtesting::TraceScope trace;
     {
         View view(m_array);
-        EXPECT_EQ(view.set(0, 0, 5.0, c.real), hv::WriteFailure::OutOfMemory);
+        EXPECT_FALSE(view.set(0, 0, 5.0, c.real));
+        EXPECT_EQ(view.writeFailure(0, 0), hv::WriteFailure::OutOfMemory);
         EXPECT_EQ(view.numNonZeros(), 4u);
         EXPECT_EQ(view.capacity(), c.capacity);
     }
@@ -226,7 +227,8 @@ TEST_F(Insertion, FailedImaginaryBufferForAStoredElementChangesNothing)
     hvtesting::TraceScope trace;
     {
         View view(m_array);
-        EXPECT_EQ(view.set(1, 0, 5.0, false), hv::WriteFailure::OutOfMemory);
+        EXPECT_FALSE(view.set(1, 0, 5.0, false));
+        EXPECT_EQ(view.writeFailure(1, 0), hv::WriteFailure::OutOfMemory);
     }
     EXPECT_TRUE(trace.setterCalls().empty());
     EXPECT_FALSE(qxIsComplex_proxy(m_array));
@@ -240,7 +242,7 @@ TEST_F(Insertion, HugeMatrixGrowsLikeAnyOther)
     m_array = makeSparse<double>(65536, 65536, qxDOUBLE_CLASS, false, {});
     View view(m_array);
     EXPECT_EQ(view.capacityLimit(), std::numeric_limits<std::uint32_t>::max());
-    ASSERT_EQ(view.set(65535, 65535, 1.0, true), hv::WriteFailure::None);
+    ASSERT_TRUE(view.set(65535, 65535, 1.0, true));
     EXPECT_EQ(view.capacity(), 64u);
 }
 
@@ -252,8 +254,9 @@ TEST_F(Insertion, ReserveRefusesMoreThanTheMatrixHolds)
     hvtesting::TraceScope trace;
     {
         View view(m_array);
-        EXPECT_EQ(view.reserve(3), hv::WriteFailure::CapacityLimit);
-        EXPECT_EQ(view.set(2, 0, 3.0, true), hv::WriteFailure::CapacityLimit) << "a row past the matrix would need a third slot";
+        EXPECT_FALSE(view.reserve(3));
+        EXPECT_FALSE(view.set(2, 0, 3.0, true));
+        EXPECT_EQ(view.writeFailure(2, 0), hv::WriteFailure::CapacityLimit) << "a row past the matrix would need a third slot";
         EXPECT_EQ(view.capacity(), 2u);
     }
     EXPECT_TRUE(trace.setterCalls().empty());

@@ -13,6 +13,7 @@
 #include <hvsparseutil/IndexVector.h>
 #include <hvsparseutil/TypedAccess.h>
 #include <hvsparseutil/UtilityError.h>
+#include <hvsparseutil/WriteFailureError.h>
 
 namespace hv {
 namespace {
@@ -110,16 +111,8 @@ void writeValues(qxArray_tag* target, const BatchIndices& indices, std::int32_t 
             failure = writeBatch(view, std::move(positions), realValues, imagValues);
         limit = view.capacityLimit();
     }
-    const std::string batch = "The batch of " + std::to_string(count) + " element(s) could not be written: ";
-    switch (failure) {
-    case WriteFailure::None:
-        return;
-    case WriteFailure::CapacityLimit:
-        throw AllocationFailure(batch + "the array would exceed its largest capacity of " + std::to_string(limit) +
-                                " elements. The array is unchanged.");
-    case WriteFailure::OutOfMemory:
-        throw AllocationFailure(batch + "the runtime could not allocate memory. The array is unchanged.");
-    }
+    if (failure != WriteFailure::None)
+        throwWriteFailure(failure, WriteScope::Batch, "batch of " + std::to_string(count) + " element(s)", limit);
 }
 
 // Reads the positions in order through a pipeline that fetches the column
@@ -281,8 +274,11 @@ void getTypedElements(qxArray_tag* target, const BatchIndices& indices, qxClassI
     const std::int32_t count = requirePositions(indices);
     if (destinationCount < count || (destination == nullptr && count > 0))
         throw Error(Kind::LengthMismatch,
-                    "The destination has room for " + std::to_string(destinationCount < 0 ? 0 : destinationCount) +
-                        " element(s); the row vector has " + std::to_string(count) + ".",
+                    (destination == nullptr
+                         ? std::string("The destination is null")
+                         : "The destination has room for " +
+                               std::to_string(destinationCount < 0 ? 0 : destinationCount) + " element(s)") +
+                        "; the row vector has " + std::to_string(count) + ".",
                     Parameter::Destination);
     CallerVector vector(destination);
     getElements(target, indices, realComponent, vector);

@@ -1,10 +1,14 @@
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvsparseutil/HVSparseMatrixUtilDiagnostics.h>
 
 #include <new>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 
 #include <boost/numeric/conversion/cast.hpp>
+
+#include <qclqcrrt79/qxRuntimeTools.h>
 
 #include <hvsparse/Error.h>
 #include <hvsparseutil/BatchOperations.h>
@@ -67,6 +71,12 @@ static_assert(static_cast<int32_t>(hv::Part::Real) == HVSMU_PART_REAL &&
               static_cast<int32_t>(hv::Part::Imaginary) == HVSMU_PART_IMAGINARY &&
               static_cast<int32_t>(hv::Part::Both) == HVSMU_PART_BOTH);
 
+// A null out-pointer, refused before anything else is done.
+hvsmu_status nullOut(int32_t parameter, const char* message) noexcept
+{
+    return fail(HVSMU_NULL_VECTOR, message, {parameter, -1, 0});
+}
+
 // Runs body and turns every exception into a status; nothing unwinds past it.
 template <class Body>
 hvsmu_status guarded(Body&& body) noexcept
@@ -125,6 +135,36 @@ private:
     void* m_context;
 };
 
+// The caller's row-major block as the factory of an export into it: it must
+// have the array's shape.
+class CallerBlock final : public hv::DenseArrayFactory {
+public:
+    CallerBlock(void* data, std::int32_t rows, std::int32_t columns) : m_data(data), m_rows(rows), m_columns(columns) {}
+
+    hv::DenseStorage create(qxClassID, std::int32_t rows, std::int32_t columns) override
+    {
+        // Dimensions above 2^31 - 1 arrive negative: named as the unsigned counts they are.
+        const auto shape = [](std::int32_t r, std::int32_t c) {
+            return std::to_string(static_cast<std::uint32_t>(r)) + "-by-" + std::to_string(static_cast<std::uint32_t>(c));
+        };
+        if (rows != m_rows || columns != m_columns)
+            throw hv::Error(hv::Error::Kind::LengthMismatch,
+                            "The destination is " + shape(m_rows, m_columns) + "; the array is " +
+                                shape(rows, columns) + ".",
+                            hv::Error::Parameter::Destination);
+        if (m_data == nullptr && rows > 0 && columns > 0)
+            throw hv::Error(hv::Error::Kind::LengthMismatch,
+                            "The destination is null; the array is " + shape(rows, columns) + ".",
+                            hv::Error::Parameter::Destination);
+        return {m_data, hv::DestinationContents::unknown};
+    }
+
+private:
+    void* m_data;
+    std::int32_t m_rows;
+    std::int32_t m_columns;
+};
+
 hv::BatchIndices batchIndices(const int32_t* rows, int32_t rowCount, const int32_t* columns, int32_t columnCount)
 {
     return {{rows, rowCount}, {columns, columnCount}};
@@ -137,12 +177,16 @@ extern "C" {
 hvsmu_status hvsmu_get_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount, int32_t realComponent,
                                qxArray_tag** result)
 {
+    if (result == nullptr)
+        return nullOut(HVSMU_PARAMETER_RESULT, "The result pointer is null.");
     return guarded([&] { *result = hv::getElement(target, {indices, indexCount}, realComponent != 0); });
 }
 
 hvsmu_status hvsmu_get_whole_element(qxArray_tag* target, const int32_t* indices, int32_t indexCount,
                                      qxArray_tag** result)
 {
+    if (result == nullptr)
+        return nullOut(HVSMU_PARAMETER_RESULT, "The result pointer is null.");
     return guarded([&] { *result = hv::getWholeElement(target, {indices, indexCount}); });
 }
 
@@ -161,6 +205,8 @@ hvsmu_status hvsmu_set_whole_element(qxArray_tag* target, const int32_t* indices
 hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_allocator allocate, void* context,
                             int32_t* produced)
 {
+    if (produced == nullptr)
+        return nullOut(HVSMU_PARAMETER_PRODUCED, "The produced pointer is null.");
     return guarded([&] {
         CallbackFactory factory(allocate, context);
         *produced = hv::toArray(target, real != 0, factory) ? 1 : 0;
@@ -170,6 +216,8 @@ hvsmu_status hvsmu_to_array(qxArray_tag* target, int32_t real, hvsmu_allocator a
 hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocator allocate, void* context,
                                     int32_t* produced)
 {
+    if (produced == nullptr)
+        return nullOut(HVSMU_PARAMETER_PRODUCED, "The produced pointer is null.");
     return guarded([&] {
         CallbackFactory factory(allocate, context);
         *produced = hv::toLogicalArray(target, factory) ? 1 : 0;
@@ -179,10 +227,21 @@ hvsmu_status hvsmu_to_logical_array(qxArray_tag* target, hvsmu_allocator allocat
 hvsmu_status hvsmu_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real, hvsmu_allocator allocate,
                                   void* context, int32_t* produced)
 {
+    if (produced == nullptr)
+        return nullOut(HVSMU_PARAMETER_PRODUCED, "The produced pointer is null.");
     return guarded([&] {
         CallbackFactory factory(allocate, context);
         hv::toTypedArray(target, static_cast<qxClassID>(valueClass), real != 0, factory);
         *produced = 1;
+    });
+}
+
+hvsmu_status hvsmu_copy_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real, void* destination,
+                                       int32_t destinationRows, int32_t destinationColumns)
+{
+    return guarded([&] {
+        CallerBlock block(destination, destinationRows, destinationColumns);
+        hv::toTypedArray(target, static_cast<qxClassID>(valueClass), real != 0, block);
     });
 }
 
@@ -209,6 +268,8 @@ hvsmu_status hvsmu_get_elements(qxArray_tag* target, const int32_t* rows, int32_
                                 int32_t columnCount, int32_t realComponent, hvsmu_allocator allocate,
                                 void* context, int32_t* produced)
 {
+    if (produced == nullptr)
+        return nullOut(HVSMU_PARAMETER_PRODUCED, "The produced pointer is null.");
     return guarded([&] {
         CallbackFactory factory(allocate, context);
         *produced = hv::getElements(target, batchIndices(rows, rowCount, columns, columnCount), realComponent != 0,
@@ -241,6 +302,9 @@ hvsmu_status hvsmu_set_value(qxArray_tag* target, int32_t row, int32_t column, i
 hvsmu_status hvsmu_try_get_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass, int32_t part,
                                  void* value, int32_t* stored)
 {
+    // The trace locks and allocates: with it on, the full entry does the work.
+    if (qxTraceEnabled()) [[unlikely]]
+        return HVSMU_NOT_DONE;
     bool isStored = false;
     if (!hv::tryGetValue(target, hv::IndexVector::Position::of(row, column), static_cast<qxClassID>(valueClass),
                          static_cast<hv::Part>(part), value, isStored))
@@ -253,6 +317,8 @@ hvsmu_status hvsmu_try_get_value(qxArray_tag* target, int32_t row, int32_t colum
 hvsmu_status hvsmu_try_overwrite_value(qxArray_tag* target, int32_t row, int32_t column, int32_t valueClass,
                                        int32_t part, const void* value)
 {
+    if (qxTraceEnabled()) [[unlikely]]
+        return HVSMU_NOT_DONE;
     return hv::tryOverwriteValue(target, hv::IndexVector::Position::of(row, column),
                                  static_cast<qxClassID>(valueClass), static_cast<hv::Part>(part), value)
                ? HVSMU_OK

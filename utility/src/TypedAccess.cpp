@@ -23,9 +23,7 @@ void detail::throwNotTypedAs(qxClassID classId, qxClassID valueClass)
                 Error::Parameter::None, -1, classId);
 }
 
-namespace {
-
-[[noreturn, gnu::cold, gnu::noinline]] void throwNoSuchPart(qxClassID classId, Part part)
+void detail::throwNoSuchPart(qxClassID classId, Part part)
 {
     const auto code = static_cast<std::int32_t>(part);
     if (code < 0 || code > static_cast<std::int32_t>(Part::Both))
@@ -35,18 +33,14 @@ namespace {
                 "A " + className(classId) + " array has no imaginary part.", Error::Parameter::Part);
 }
 
-} // namespace
-
-void requireValuePointer(const void* value)
+void detail::throwNullValuePointer()
 {
-    if (value == nullptr) [[unlikely]]
-        throw Error(Error::Kind::InvalidValueArray, "The value pointer is null.", Error::Parameter::Value);
+    throw Error(Error::Kind::InvalidValueArray, "The value pointer is null.", Error::Parameter::Value);
 }
 
-void requirePart(qxClassID classId, Part part)
+void detail::throwCheckChanged()
 {
-    if (!partExists(classId, part)) [[unlikely]]
-        throwNoSuchPart(classId, part);
+    throw std::logic_error("A check of the typed call failed, yet passes when run again: the array changed meanwhile.");
 }
 
 namespace {
@@ -71,13 +65,15 @@ void storeValue(const typename SparseLookup<ElementOf<C>>::Stored& element, Part
     }
 }
 
-template <qxClassID C>
-bool tryRead(qxArray_tag* target, const IndexVector::Position& position, Part part, void* out, bool& stored) noexcept
+// Reads the part at position under Policy: false (GiveUp) or the check's
+// error (Raise) where a check fails.
+template <qxClassID C, class Policy>
+bool read(qxArray_tag* target, const IndexVector::Position& position, Part part, void* out,
+          bool& stored) noexcept(!Policy::raises)
 {
-    const SparseLookup<ElementOf<C>> lookup(target, position.column, part != Part::Real, std::nothrow);
-    if (!lookup.bound() || !positionWithin(position, lookup.numRows(), lookup.numColumns())) [[unlikely]]
-        return false;
-    const auto element = lookup.tryElement(position.row, position.column);
+    const bool withImaginary = part != Part::Real;
+    const SparseLookup<ElementOf<C>> lookup(target, position.column, withImaginary, std::nothrow);
+    const auto element = findTypedElement<ElementOf<C>, Policy>(lookup, target, position, withImaginary);
     if (!element) [[unlikely]]
         return false;
     storeValue<C>(*element, part, out);
@@ -87,19 +83,18 @@ bool tryRead(qxArray_tag* target, const IndexVector::Position& position, Part pa
 
 // Overwrites the stored element at position in place, the part or, for
 // Part::Both, the two values at pValue; false, with nothing written, when the
-// element is not stored, the part written has no buffer yet, or a binding or
-// range check fails. Never throws, allocates or waits.
+// element is not stored, the part written has no buffer yet, or a check
+// fails. Never throws, allocates or waits.
 template <qxClassID C>
 bool tryOverwrite(qxArray_tag* pQXArray, const IndexVector::Position& position, Part part, const void* pValue) noexcept
 {
     using T = ElementOf<C>;
     T values[2];
     std::memcpy(values, pValue, part == Part::Both ? 2 * sizeof(T) : sizeof(T));
-    const SparseLookup<T> lookup(pQXArray, position.column, part != Part::Real, std::nothrow);
-    if (!lookup.bound() || !positionWithin(position, lookup.numRows(), lookup.numColumns())) [[unlikely]]
-        return false;
-    const auto element = lookup.tryElement(position.row, position.column);
-    if (!element || !element->stored || (part != Part::Real && !lookup.hasImaginary()))
+    const bool withImaginary = part != Part::Real;
+    const SparseLookup<T> lookup(pQXArray, position.column, withImaginary, std::nothrow);
+    const auto element = findTypedElement<T, GiveUp>(lookup, pQXArray, position, withImaginary);
+    if (!element || !element->stored || (withImaginary && !lookup.hasImaginary()))
         return false;
     // The addresses are in the array's own buffers: only the binding is read-only.
     if (part != Part::Imaginary)
@@ -107,15 +102,6 @@ bool tryOverwrite(qxArray_tag* pQXArray, const IndexVector::Position& position, 
     if (part != Part::Real)
         *const_cast<T*>(element->imag) = part == Part::Both ? values[1] : values[0];
     return true;
-}
-
-// Throws the error of the first binding, range or column check that fails.
-template <qxClassID C>
-void requireReadable(qxArray_tag* target, const IndexVector::Position& position, Part part)
-{
-    const SparseLookup<ElementOf<C>> lookup(target, position.column, part != Part::Real);
-    requireWithin(position, lookup.numRows(), lookup.numColumns());
-    lookup.element(position.row, position.column);
 }
 
 // Part::Both writes the imaginary part first: should it fail (an insertion
@@ -128,37 +114,15 @@ template <qxClassID C>
 void writeValue(qxArray_tag* target, const IndexVector::Position& position, Part part, const void* value)
 {
     if (part != Part::Both) {
-        SetArrayElement<C>(target, position, part == Part::Real, value);
+        writeElementAt<C>(target, position, part == Part::Real, value);
         return;
     }
     // Both values are copied before anything is written: value may point
     // into the buffers that a write moves.
     ElementOf<C> parts[2];
     std::memcpy(parts, value, sizeof parts);
-    SetArrayElement<C>(target, position, false, &parts[1]);
-    SetArrayElement<C>(target, position, true, &parts[0]);
-}
-
-// The checks of the try operations, in order, without an error: the
-// action's result for the array's class, or false.
-template <class Action>
-bool dispatchTyped(qxArray_tag* target, qxClassID valueClass, Part part, const void* value, Action&& action) noexcept
-{
-    if (!qxIsSparse_proxy(target)) [[unlikely]]
-        return false;
-    const qxClassID classId = qxGetClassID_proxy(target);
-    if (!typedClassMatches(classId, valueClass) || !partExists(classId, part) || value == nullptr) [[unlikely]]
-        return false;
-    return dispatchClass<ClassSet::NumericAndLogical, bool>(classId, action, false);
-}
-
-// The same checks, throwing; returns the array's class.
-qxClassID requireTyped(qxArray_tag* target, qxClassID valueClass, Part part, const void* value)
-{
-    const qxClassID classId = requireTypedClass(target, valueClass);
-    requirePart(classId, part);
-    requireValuePointer(value);
-    return classId;
+    writeElementAt<C>(target, position, false, &parts[1]);
+    writeElementAt<C>(target, position, true, &parts[0]);
 }
 
 } // namespace
@@ -166,17 +130,20 @@ qxClassID requireTyped(qxArray_tag* target, qxClassID valueClass, Part part, con
 bool tryGetValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
                  void* value, bool& stored) noexcept
 {
-    return dispatchTyped(target, valueClass, part, value, [&](auto c) {
-        return tryRead<decltype(c)::value>(target, position, part, value, stored);
-    });
+    const auto classId = checkTypedCall<GiveUp>(target, valueClass, part, value, true);
+    return classId && dispatchClass<ClassSet::NumericAndLogical, bool>(
+                          *classId,
+                          [&](auto c) { return read<decltype(c)::value, GiveUp>(target, position, part, value, stored); },
+                          false);
 }
 
 bool tryOverwriteValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
                        const void* value) noexcept
 {
-    return dispatchTyped(target, valueClass, part, value, [&](auto c) {
-        return tryOverwrite<decltype(c)::value>(target, position, part, value);
-    });
+    const auto classId = checkTypedCall<GiveUp>(target, valueClass, part, value, true);
+    return classId && dispatchClass<ClassSet::NumericAndLogical, bool>(
+                          *classId, [&](auto c) { return tryOverwrite<decltype(c)::value>(target, position, part, value); },
+                          false);
 }
 
 bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
@@ -185,23 +152,19 @@ bool getValue(qxArray_tag* target, const IndexVector::Position& position, qxClas
     bool stored = false;
     if (tryGetValue(target, position, valueClass, part, value, stored)) [[likely]]
         return stored;
-    // Refused: the same checks once more, in order, each throwing its error.
-    const qxClassID classId = requireTyped(target, valueClass, part, value);
+    // Refused: the same checks once more, in order, the first that fails throwing its error.
+    const qxClassID classId = *checkTypedCall<Raise>(target, valueClass, part, value, true);
     dispatchClass<ClassSet::NumericAndLogical, bool>(
-        classId,
-        [&](auto c) {
-            requireReadable<decltype(c)::value>(target, position, part);
-            return true;
-        },
+        classId, [&](auto c) { return read<decltype(c)::value, Raise>(target, position, part, value, stored); },
         false);
-    throw std::logic_error("The typed read was refused, yet every check passes.");
+    detail::throwCheckChanged();
 }
 
 void setValue(qxArray_tag* target, const IndexVector::Position& position, qxClassID valueClass, Part part,
               const void* value)
 {
     dispatchClass<ClassSet::NumericAndLogical, bool>(
-        requireTyped(target, valueClass, part, value),
+        *checkTypedCall<Raise>(target, valueClass, part, value, true),
         [&](auto c) {
             writeValue<decltype(c)::value>(target, position, part, value);
             return true;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <qclqcrrt79/qxRuntimeTools.h>
+
 #include <hvsparseutil/ClassTraits.h>
 #include <hvsparseutil/GetArrayElement.h>
 #include <hvsparseutil/HandleCheck.h>
@@ -22,10 +24,17 @@ namespace {
     throw UtilityError(UtilityError::Kind::InvalidValueArray, "The value array " + why, UtilityError::Parameter::Value);
 }
 
-// The value array must supply one value of width bytes at the start of its
-// real buffer (and, being complex, of its imaginary buffer): returns that
-// buffer. Nothing of the value is read before.
-const void* requireValueOfWidth(const qxArray_tag* value, std::uint32_t width)
+// The real buffer of the value array when it is a live array, else null:
+// the first call on the value array, made before the class dispatch.
+const void* valueData(const qxArray_tag* value)
+{
+    return qxIsLiveArray(value) ? qxGetData_proxy(value) : nullptr;
+}
+
+// The value array, whose real buffer is data (valueData), must supply one
+// value of width bytes at the start of that buffer (and, being complex, of
+// its imaginary buffer): returns data. Nothing of the value is read before.
+const void* requireValueOfWidth(const qxArray_tag* value, const void* data, std::uint32_t width)
 {
     requireLiveValueArray(value);
     const std::uint32_t elementSize = qxGetElementSize_proxy(value);
@@ -41,7 +50,6 @@ const void* requireValueOfWidth(const qxArray_tag* value, std::uint32_t width)
     } else if (std::uint64_t{qxGetM_proxy(value)} * qxGetN_proxy(value) == 0) {
         invalidValue("has no element.");
     }
-    const void* data = qxGetData_proxy(value);
     if (data == nullptr)
         invalidValue("has no data buffer.");
     return data;
@@ -57,14 +65,17 @@ qxArray_tag* readPart(qxArray_tag* target, const IndexVector& indices, bool real
         [&](auto c) { return GetArrayElement<decltype(c)::value>(target, indices, realComponent); }, nullptr);
 }
 
+// The runtime calls in order: the target's class, the value array's real
+// buffer, then the write of the class (none for a class without one).
 void writePart(qxArray_tag* target, const IndexVector& indices, bool realComponent, qxArray_tag* value)
 {
+    const qxClassID classId = qxGetClassID_proxy(target);
+    const void* data = valueData(value);
     dispatchNumericClass<bool>(
-        qxGetClassID_proxy(target),
+        classId,
         [&](auto c) {
             constexpr qxClassID C = decltype(c)::value;
-            const void* data = requireValueOfWidth(value, widthOf<C>);
-            SetArrayElement<C>(target, indices.rowColumn(), realComponent, data);
+            SetArrayElement<C>(target, indices, realComponent, requireValueOfWidth(value, data, widthOf<C>));
             return true;
         },
         false);
@@ -150,14 +161,15 @@ void setElement(qxArray_tag* target, const IndexVector& indices, bool realCompon
 void setWholeElement(qxArray_tag* target, const IndexVector& indices, qxArray_tag* value)
 {
     requireSparseTarget(target);
+    const void* data = valueData(value);
     if (qxIsLogical_proxy(target)) {
-        const void* data = requireValueOfWidth(value, widthOf<qxLOGICAL_CLASS>);
-        SetArrayElement<qxLOGICAL_CLASS>(target, indices.rowColumn(), true, data);
+        SetArrayElement<qxLOGICAL_CLASS>(target, indices, true,
+                                         requireValueOfWidth(value, data, widthOf<qxLOGICAL_CLASS>));
         return;
     }
     std::optional<ImaginaryValueCopy> imagCopy;
     if (value == target && qxIsComplex_proxy(target) && isNumericClass(qxGetClassID_proxy(target))) {
-        requireValueOfWidth(value, qxGetElementSize_proxy(target));
+        requireValueOfWidth(value, data, qxGetElementSize_proxy(target));
         // A complex array without an imaginary buffer reads as imaginary part zero.
         imagCopy.emplace();
         if (const void* imag = qxGetImagData_proxy(target))

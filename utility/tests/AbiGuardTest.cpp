@@ -1,9 +1,13 @@
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvsparseutil/HVSparseMatrixUtilDiagnostics.h>
+
+#include <hvtesting/ArraySnapshot.h>
 
 #include "UtilityTestSupport.h"
 
@@ -83,3 +87,47 @@ TEST_F(Abi, ExportGoesThroughTheCallersAllocator)
 }
 
 } // namespace
+
+// Every out-pointer a C entry writes through, null: refused before any runtime
+// call, with the status of a null argument and the detail naming it.
+TEST_F(Abi, NullOutPointersAreRefusedBeforeAnythingIsDone)
+{
+    Owned array(hvtesting::makeSparse<double>(2, 2, qxDOUBLE_CLASS, false, {{1, 1, 3}}));
+    const hvtesting::ArraySnapshot before = hvtesting::ArraySnapshot::of(array);
+    const std::int32_t indices[] = {2, 2};
+    const std::int32_t rows[] = {1};
+    const std::int32_t columns[] = {1};
+    struct Case {
+        const char* entry;
+        std::function<hvsmu_status()> call;
+        std::int32_t parameter;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"hvsmu_get_element", [&] { return hvsmu_get_element(array, indices, 2, 1, nullptr); },
+         HVSMU_PARAMETER_RESULT, "The result pointer is null."},
+        {"hvsmu_get_whole_element", [&] { return hvsmu_get_whole_element(array, indices, 2, nullptr); },
+         HVSMU_PARAMETER_RESULT, "The result pointer is null."},
+        {"hvsmu_to_array", [&] { return hvsmu_to_array(array, 1, nullptr, nullptr, nullptr); },
+         HVSMU_PARAMETER_PRODUCED, "The produced pointer is null."},
+        {"hvsmu_to_logical_array", [&] { return hvsmu_to_logical_array(array, nullptr, nullptr, nullptr); },
+         HVSMU_PARAMETER_PRODUCED, "The produced pointer is null."},
+        {"hvsmu_to_typed_array",
+         [&] { return hvsmu_to_typed_array(array, qxDOUBLE_CLASS, 1, nullptr, nullptr, nullptr); },
+         HVSMU_PARAMETER_PRODUCED, "The produced pointer is null."},
+        {"hvsmu_get_elements",
+         [&] { return hvsmu_get_elements(array, rows, 1, columns, 1, 1, nullptr, nullptr, nullptr); },
+         HVSMU_PARAMETER_PRODUCED, "The produced pointer is null."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        qxTraceClear();
+        qxTraceEnable(true);
+        const hvsmu_status status = c.call();
+        qxTraceEnable(false);
+        EXPECT_EQ(statusDetailOf(status), (StatusDetail{HVSMU_NULL_VECTOR, c.parameter, -1, 0}));
+        EXPECT_EQ(std::string(hvsmu_last_error_message()), c.message);
+        EXPECT_EQ(qxTraceCount(), 0u) << "no runtime call before the refusal";
+    }
+    EXPECT_EQ(hvtesting::ArraySnapshot::of(array), before);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvsparseutil/HVSparseMatrixUtilDiagnostics.h>
 #include <hvtesting/ArraySnapshot.h>
 
 #include "BatchTestSupport.h"

@@ -1,10 +1,15 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <hvtesting/CompressedColumnCheck.h>
+#include <hvsparseutil/GetArrayElement.h>
+#include <hvsparseutil/SetArrayElement.h>
 #include <hvsparseutil/UtilityError.h>
 #include <hvsparseutil/UtilityOperations.h>
 
@@ -281,5 +286,94 @@ TEST_F(ElementWriteOf, FailedAllocationIsReportedAndLosesNothing)
         EXPECT_EQ(elements.size(), point == 3 ? 2u : 1u) << point;
     }
 }
+
+} // namespace
+
+namespace {
+
+// The calls of a trace as (function, on the value array rather than the target).
+std::vector<std::pair<std::string, bool>> callsOn(const std::vector<qxTraceRecord>& records, const qxArray_tag* value)
+{
+    std::vector<std::pair<std::string, bool>> calls;
+    for (const qxTraceRecord& r : records)
+        calls.emplace_back(r.function, r.array == value && value != nullptr);
+    return calls;
+}
+
+using Calls = std::vector<std::pair<std::string, bool>>;
+
+// Set(indices, realComponent, value): the target's class, then the value
+// array's real buffer, whatever the class, then the write of the class
+// (binding the view) or nothing.
+TEST_F(ElementWriteOf, PartWriteReadsTheClassThenTheValueBufferThenDispatches)
+{
+    std::vector<qxClassID> codes = unsupportedCodes;
+    codes.push_back(qxLOGICAL_CLASS);
+    codes.push_back(qxDOUBLE_CLASS);
+    for (const qxClassID code : codes) {
+        Owned target(qxCreateSparseMatrix(2, 2, 1, code, qxREAL));
+        Owned value(qxCreateNumericMatrix_730_proxy(1, 1, code, qxREAL));
+        for (const bool real : {true, false}) {
+            hvtesting::TraceScope trace;
+            hv::setElement(target, at(1, 1), real, value);
+            trace.stop();
+            const Calls calls = callsOn(trace.records(), value);
+            const Calls head{{"qxIsSparse_proxy", false}, {"qxGetClassID_proxy", false}, {"qxGetData_proxy", true}};
+            ASSERT_GE(calls.size(), head.size()) << code;
+            EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3), head) << code;
+            const auto binding = std::find(calls.begin(), calls.end(), std::pair<std::string, bool>{"qxGetM_proxy", false});
+            if (code == qxDOUBLE_CLASS)
+                EXPECT_NE(binding, calls.end()) << "the write binds its view after the dispatch";
+            else
+                EXPECT_EQ(calls.size(), head.size()) << code << ": nothing after the dispatch";
+        }
+    }
+}
+
+// Set(indices, value): the value array's real buffer first, then whether the
+// target is logical, then the part write.
+TEST_F(ElementWriteOf, WholeWriteReadsTheValueBufferFirst)
+{
+    for (const qxClassID code : {qxLOGICAL_CLASS, qxDOUBLE_CLASS, qxINT16_CLASS}) {
+        Owned target(qxCreateSparseMatrix(2, 2, 1, code, qxREAL));
+        Owned value(qxCreateNumericMatrix_730_proxy(1, 1, code, qxREAL));
+        hvtesting::TraceScope trace;
+        hv::setWholeElement(target, at(1, 1), value);
+        trace.stop();
+        const Calls calls = callsOn(trace.records(), value);
+        const Calls head{{"qxIsSparse_proxy", false}, {"qxGetData_proxy", true}, {"qxIsLogical_proxy", false}};
+        ASSERT_GE(calls.size(), head.size()) << code;
+        EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3), head) << code;
+        if (code != qxLOGICAL_CLASS) {
+            const Calls part{{"qxGetClassID_proxy", false}, {"qxGetData_proxy", true}};
+            EXPECT_NE(std::search(calls.begin() + 3, calls.end(), part.begin(), part.end()), calls.end())
+                << code << ": the real part's write dispatches as a part write does";
+        }
+    }
+}
+
+// SetArrayElement reads the value, then the index vector, then binds: an
+// unusable index vector is refused before any runtime call, and the value
+// is copied before the write may move the buffer it lies in.
+TEST_F(ElementWriteOf, TypedWriteReadsValueThenIndicesThenBinds)
+{
+    Owned target(makeSparse<double>(2, 2, qxDOUBLE_CLASS, false, {{0, 0, 7}}, 1));
+    const double value = 3;
+    {
+        hvtesting::TraceScope trace;
+        EXPECT_THROW(hv::SetArrayElement<qxDOUBLE_CLASS>(target, hv::IndexVector{}, true, &value), hv::UtilityError);
+        EXPECT_TRUE(trace.calls().empty()) << "nothing bound before the index vector is read";
+    }
+    qxSetMovingRealloc(true);
+    // The value lies in the target's real buffer, which the insertion grows and moves.
+    hv::SetArrayElement<qxDOUBLE_CLASS>(target, at(2, 2), true, qxGetData_proxy(target));
+    qxSetMovingRealloc(false);
+    EXPECT_EQ(storedElements<double>(target), (std::vector<hvtesting::Element<double>>{{0, 0, 7}, {1, 1, 7}}));
+}
+
+static_assert(std::is_same_v<decltype(&hv::SetArrayElement<qxDOUBLE_CLASS>),
+                             void (*)(qxArray_tag*, const hv::IndexVector&, bool, const void*)>);
+static_assert(std::is_same_v<decltype(&hv::GetArrayElement<qxDOUBLE_CLASS>),
+                             qxArray_tag* (*)(qxArray_tag*, const hv::IndexVector&, bool)>);
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <hvsparseutil/HVSparseMatrixUtilAbi.h>
+#include <hvsparseutil/HVSparseMatrixUtilDiagnostics.h>
 #include <hvtesting/ArraySnapshot.h>
 
 #include "UtilityTestSupport.h"
@@ -71,6 +72,7 @@ TEST_F(TypedAbi, EveryTypedRefusalNamesItsArgumentAndLeavesTheArrayAsItWas)
     const std::int32_t rows[] = {1, 2};
     const std::int32_t columns[] = {1, 1};
     double value[2] = {1, 2};
+    double block[6] = {-1, -1, -1, -1, -1, -1};
     std::int32_t produced = 0;
     const std::pair<StatusDetail, StatusDetail> cases[] = {
         {statusDetailOf(hvsmu_get_value(nullptr, 1, 1, qxDOUBLE_CLASS, HVSMU_PART_REAL, value, nullptr)),
@@ -101,11 +103,41 @@ TEST_F(TypedAbi, EveryTypedRefusalNamesItsArgumentAndLeavesTheArrayAsItWas)
          {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, -1, qxUINT16_CLASS}},
         {statusDetailOf(hvsmu_to_typed_array(array, qxSINGLE_CLASS, 1, nullptr, nullptr, &produced)),
          {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, -1, qxDOUBLE_CLASS}},
+        {statusDetailOf(hvsmu_copy_to_typed_array(nullptr, qxDOUBLE_CLASS, 1, block, 3, 2)),
+         {HVSMU_INVALID_TARGET, HVSMU_PARAMETER_NONE, -1, 0}},
+        {statusDetailOf(hvsmu_copy_to_typed_array(unsupported, qxUINT16_CLASS, 1, block, 2, 2)),
+         {HVSMU_UNSUPPORTED_CLASS, HVSMU_PARAMETER_NONE, -1, qxUINT16_CLASS}},
+        {statusDetailOf(hvsmu_copy_to_typed_array(array, qxSINGLE_CLASS, 1, block, 3, 2)),
+         {HVSMU_WRONG_ELEMENT_TYPE, HVSMU_PARAMETER_NONE, -1, qxDOUBLE_CLASS}},
+        {statusDetailOf(hvsmu_copy_to_typed_array(logical, qxLOGICAL_CLASS, 0, block, 2, 2)),
+         {HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_PART, -1, 0}},
+        {statusDetailOf(hvsmu_copy_to_typed_array(array, qxDOUBLE_CLASS, 1, block, 2, 3)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, -1, 0}},
+        {statusDetailOf(hvsmu_copy_to_typed_array(array, qxDOUBLE_CLASS, 1, nullptr, 3, 2)),
+         {HVSMU_LENGTH_MISMATCH, HVSMU_PARAMETER_DESTINATION, -1, 0}},
     };
     for (std::size_t n = 0; n < std::size(cases); ++n)
         EXPECT_EQ(cases[n].first, cases[n].second) << "case " << n << ": " << hvsmu_last_error_message();
     EXPECT_EQ(ArraySnapshot::of(array), before);
     EXPECT_EQ((std::vector<double>{value[0], value[1]}), (std::vector<double>{1, 2})) << "nothing written on failure";
+    EXPECT_EQ(std::vector<double>(std::begin(block), std::end(block)), std::vector<double>(6, -1))
+        << "nothing written on failure";
+}
+
+TEST_F(TypedAbi, DestinationsRefusedSayWhatIsWrongWithThem)
+{
+    Owned array(makeSparse<double>(3, 2, qxDOUBLE_CLASS, false, {{2, 1, 3}}));
+    const std::int32_t rows[] = {1, 2};
+    const std::int32_t columns[] = {1, 1};
+    double block[6] = {};
+    ASSERT_EQ(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, nullptr, 2), HVSMU_LENGTH_MISMATCH);
+    EXPECT_EQ(std::string(hvsmu_last_error_message()), "The destination is null; the row vector has 2.");
+    ASSERT_EQ(hvsmu_get_values(array, rows, 2, columns, 2, qxDOUBLE_CLASS, 1, block, 1), HVSMU_LENGTH_MISMATCH);
+    EXPECT_EQ(std::string(hvsmu_last_error_message()), "The destination has room for 1 element(s); the row vector has 2.");
+    ASSERT_EQ(hvsmu_copy_to_typed_array(array, qxDOUBLE_CLASS, 1, block, 2, 3), HVSMU_LENGTH_MISMATCH);
+    EXPECT_EQ(std::string(hvsmu_last_error_message()), "The destination is 2-by-3; the array is 3-by-2.");
+    ASSERT_EQ(hvsmu_copy_to_typed_array(array, qxDOUBLE_CLASS, 1, nullptr, 3, 2), HVSMU_LENGTH_MISMATCH);
+    EXPECT_EQ(std::string(hvsmu_last_error_message()), "The destination is null; the array is 3-by-2.");
 }
 
 TEST_F(TypedAbi, BothPartsFromTheTargetsOwnBufferAreCopiedBeforeAnInsertionMovesIt)

@@ -14,9 +14,12 @@ namespace Halvorn.QUARIX.NET.Runtime;
 /// compressed-sparse-column form: column starts (<c>Columns + 1</c> offsets, the last one the number of
 /// stored elements), a row index per stored element, ascending within a column, and the value buffers
 /// at the same offsets.</para>
-/// <para>Every member reads the array's current state from the runtime and keeps the object alive until
-/// it has finished reading the array's buffers. Not thread safe: one array must be used by one thread at a
-/// time.</para>
+/// <para>Every member reads the array's current state from the runtime; a member that reads the buffers
+/// holds the array's access gate shared while it reads them (as the reading calls of
+/// <c>HVSparseMatrixUtil</c> do), so that no write through the utility moves them meanwhile: a write that
+/// finds the gate held raises <see cref="InvalidOperationException"/>, and so does a read while such a write
+/// is in progress. A <see cref="Dispose"/> during a call that holds the array takes effect when the call
+/// returns.</para>
 /// </remarks>
 public sealed class QxArray : IDisposable
 {
@@ -30,8 +33,8 @@ public sealed class QxArray : IDisposable
     {
         get
         {
-            ObjectDisposedException.ThrowIf(_handle.IsClosed, this);
-            return _handle.DangerousGetHandle();
+            ObjectDisposedException.ThrowIf(_handle.IsDisposed, this);
+            return _handle.Handle;
         }
     }
 
@@ -66,15 +69,21 @@ public sealed class QxArray : IDisposable
     {
         get
         {
-            nint array = Handle;
-            if (RuntimeInterop.IsSparse(array) == 0)
-                return checked(RuntimeInterop.GetM(array) * RuntimeInterop.GetN(array));
-            uint* jc = (uint*)RuntimeInterop.GetJc(array);
-            if (jc == null)
-                throw new InvalidOperationException("The sparse array is malformed: it has no column starts.");
-            uint count = jc[RuntimeInterop.GetN(array)];
-            GC.KeepAlive(this);
-            return count;
+            int unit = _handle.EnterShared();
+            try
+            {
+                nint array = _handle.Handle;
+                if (RuntimeInterop.IsSparse(array) == 0)
+                    return checked(RuntimeInterop.GetM(array) * RuntimeInterop.GetN(array));
+                uint* jc = (uint*)RuntimeInterop.GetJc(array);
+                if (jc == null)
+                    throw new InvalidOperationException("The sparse array is malformed: it has no column starts.");
+                return jc[RuntimeInterop.GetN(array)];
+            }
+            finally
+            {
+                _handle.Leave(unit);
+            }
         }
     }
 
@@ -212,18 +221,24 @@ public sealed class QxArray : IDisposable
         return array == IntPtr.Zero ? null : new QxArray(array);
     }
 
-    /// <summary>The owning safe handle, for callers that hold a reference on it for the length of a native
-    /// call.</summary>
-    internal SafeHandle SafeHandle => _handle;
+    /// <summary>The owning handle with the array's access gate, which callers hold for the length of a call
+    /// or a view.</summary>
+    internal QxArrayHandle Gate => _handle;
 
     /// <summary>A copy of the column starts of a sparse array (<see cref="Columns"/> + 1 offsets).</summary>
     /// <exception cref="InvalidOperationException">The array is not sparse.</exception>
     public unsafe uint[] GetColumnStarts()
     {
         nint array = RequireSparse();
-        uint[] starts = new ReadOnlySpan<uint>((void*)RuntimeInterop.GetJc(array), checked((int)RuntimeInterop.GetN(array) + 1)).ToArray();
-        GC.KeepAlive(this);
-        return starts;
+        int unit = _handle.EnterShared();
+        try
+        {
+            return new ReadOnlySpan<uint>((void*)RuntimeInterop.GetJc(array), checked((int)RuntimeInterop.GetN(array) + 1)).ToArray();
+        }
+        finally
+        {
+            _handle.Leave(unit);
+        }
     }
 
     /// <summary>A copy of the row indices of the stored elements of a sparse array, in storage order.</summary>
@@ -231,49 +246,54 @@ public sealed class QxArray : IDisposable
     public unsafe uint[] GetRowIndices()
     {
         nint array = RequireSparse();
-        (nint buffer, int count) = Held(RuntimeInterop.GetIr(array));
-        uint[] rows = new ReadOnlySpan<uint>((void*)buffer, count).ToArray();
-        GC.KeepAlive(this);
-        return rows;
+        int unit = _handle.EnterShared();
+        try
+        {
+            (nint buffer, int count) = Held(RuntimeInterop.GetIr(array));
+            return new ReadOnlySpan<uint>((void*)buffer, count).ToArray();
+        }
+        finally
+        {
+            _handle.Leave(unit);
+        }
     }
 
     /// <summary>A copy of the real parts of the elements held (see <see cref="Count"/>), in storage order.</summary>
     /// <typeparam name="T">Element type of the array's width.</typeparam>
     /// <exception cref="ArgumentException"><typeparamref name="T"/> does not have the array's element width.</exception>
-    public T[] GetRealValues<T>() where T : unmanaged => CopyValues<T>(RuntimeInterop.GetData(Handle));
+    public T[] GetRealValues<T>() where T : unmanaged => CopyValues<T>(imaginary: false)!;
 
     /// <summary>A copy of the imaginary parts of the elements held, or null for a real array.</summary>
     /// <typeparam name="T">Element type of the array's width.</typeparam>
     /// <exception cref="ArgumentException"><typeparamref name="T"/> does not have the array's element width.</exception>
     public T[]? GetImaginaryValues<T>() where T : unmanaged
-    {
-        nint imag = RuntimeInterop.GetImagData(Handle);
-        return imag == 0 ? null : CopyValues<T>(imag);
-    }
+        => CopyValues<T>(imaginary: true);
 
     /// <summary>The real part of the first element held, such as the value of a 1-by-1 array.</summary>
     /// <typeparam name="T">Element type of the array's width.</typeparam>
     /// <exception cref="ArgumentException"><typeparamref name="T"/> does not have the array's element width.</exception>
     /// <exception cref="InvalidOperationException">The array holds no element.</exception>
-    public T GetValue<T>() where T : unmanaged => FirstValue<T>(RuntimeInterop.GetData(Handle));
+    public T GetValue<T>() where T : unmanaged => FirstValue<T>(imaginary: false);
 
     /// <summary>The imaginary part of the first element held.</summary>
     /// <typeparam name="T">Element type of the array's width.</typeparam>
     /// <exception cref="ArgumentException"><typeparamref name="T"/> does not have the array's element width.</exception>
     /// <exception cref="InvalidOperationException">The array holds no element, or is real.</exception>
     public T GetImaginaryValue<T>() where T : unmanaged
-    {
-        nint imag = RuntimeInterop.GetImagData(Handle);
-        if (imag == 0)
-            throw new InvalidOperationException("The array is real.");
-        return FirstValue<T>(imag);
-    }
+        => FirstValue<T>(imaginary: true);
 
     /// <summary>Destroys the array and its buffers. A second call does nothing.</summary>
+    /// <remarks>While a call on another thread holds the array, the destroy waits for nothing: the array is
+    /// marked disposed at once (every later call raises <see cref="ObjectDisposedException"/>) and the call
+    /// that holds it destroys it as it returns. While a read or edit view of the array is open, the dispose is
+    /// refused instead, since the view's spans and cached buffers name the array's memory: waiting for a view
+    /// that the same thread holds open would never end.</remarks>
+    /// <exception cref="InvalidOperationException">A read or edit view of the array is open; the array is
+    /// unchanged and still usable.</exception>
     public void Dispose() => _handle.Dispose();
 
     /// <summary>Shape and class, for diagnostics.</summary>
-    public override string ToString() => _handle.IsClosed
+    public override string ToString() => _handle.IsDisposed
         ? "QxArray (destroyed)"
         : $"{Rows}x{Columns} {(IsSparse ? "sparse" : "dense")} {(IsComplex ? "complex" : "real")} {ClassId}";
 
@@ -324,23 +344,43 @@ public sealed class QxArray : IDisposable
         return (buffer, checked((int)count));
     }
 
-    private unsafe T[] CopyValues<T>(nint buffer) where T : unmanaged
+    /// <summary>A copy of the real or imaginary buffer's elements held; null for the imaginary part of a real
+    /// array.</summary>
+    private unsafe T[]? CopyValues<T>(bool imaginary) where T : unmanaged
     {
         RequireWidth<T>(ElementSize);
-        (nint held, int count) = Held(buffer);
-        T[] values = new ReadOnlySpan<T>((void*)held, count).ToArray();
-        GC.KeepAlive(this);
-        return values;
+        int unit = _handle.EnterShared();
+        try
+        {
+            nint buffer = imaginary ? RuntimeInterop.GetImagData(_handle.Handle) : RuntimeInterop.GetData(_handle.Handle);
+            if (imaginary && buffer == 0)
+                return null;
+            (nint held, int count) = Held(buffer);
+            return new ReadOnlySpan<T>((void*)held, count).ToArray();
+        }
+        finally
+        {
+            _handle.Leave(unit);
+        }
     }
 
-    private unsafe T FirstValue<T>(nint buffer) where T : unmanaged
+    private unsafe T FirstValue<T>(bool imaginary) where T : unmanaged
     {
         RequireWidth<T>(ElementSize);
-        (nint held, int count) = Held(buffer);
-        if (count == 0)
-            throw new InvalidOperationException("The array holds no element.");
-        T value = *(T*)held;
-        GC.KeepAlive(this);
-        return value;
+        int unit = _handle.EnterShared();
+        try
+        {
+            nint buffer = imaginary ? RuntimeInterop.GetImagData(_handle.Handle) : RuntimeInterop.GetData(_handle.Handle);
+            if (imaginary && buffer == 0)
+                throw new InvalidOperationException("The array is real.");
+            (nint held, int count) = Held(buffer);
+            if (count == 0)
+                throw new InvalidOperationException("The array holds no element.");
+            return *(T*)held;
+        }
+        finally
+        {
+            _handle.Leave(unit);
+        }
     }
 }

@@ -5,7 +5,7 @@ using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility;
 
-/// <summary>An export: the native call, and the allocator callback that hands out the caller's destination.</summary>
+/// <summary>An export into a new array: the native call with the allocator callback that creates it.</summary>
 internal static unsafe class DenseExport
 {
     /// <summary>
@@ -30,14 +30,6 @@ internal static unsafe class DenseExport
     }
 
     /// <summary>
-    /// Runs one native export into the caller's <paramref name="destination"/>, which the allocator callback
-    /// checks against the class and shape the native side asks for. Returns false, the destination untouched,
-    /// when the native side produced no array.
-    /// </summary>
-    internal static bool Into(nint target, Array destination, bool logical, bool real)
-        => Export(target, logical, real, new PinnedAllocation(destination), &HandOutDestination);
-
-    /// <summary>
     /// Makes the native call with <paramref name="allocation"/> as the allocator's context, frees the pin
     /// afterwards on every path and maps the status. Returns whether an array was produced. With
     /// <paramref name="typedClass"/> the call is the typed export, of elements of <paramref name="valueType"/>.
@@ -58,39 +50,5 @@ internal static unsafe class DenseExport
         }
         NativeErrors.ThrowIfFailed(status, valueType, allocation.Failure, partParameter: "real");
         return produced != 0;
-    }
-
-    /// <summary>
-    /// Pins the caller's destination and hands out its first element, when it is a
-    /// <c>T[rows, columns]</c> of the class code's element type; its contents are unknown. Otherwise, or on
-    /// any exception, keeps the exception (an <see cref="ArgumentException"/> naming the destination) and
-    /// returns non-zero.
-    /// </summary>
-    [UnmanagedCallersOnly(CallConvs = [typeof(CallConvCdecl)])]
-    private static int HandOutDestination(nint context, int elementClass, int rank, int rows, int columns,
-                                          void** storage, int* zeroed)
-    {
-        PinnedAllocation allocation = PinnedAllocation.Of(context);
-        try
-        {
-            *storage = null;
-            *zeroed = 0;
-            Array destination = allocation.Destination!;
-            Type? wanted = QxElementTypes.SupportedTypeOf(elementClass);
-            Type given = destination.GetType().GetElementType()!;
-            if (given != wanted)
-                throw new ArgumentException(
-                    $"The destination holds {given.Name} elements; the array exports {wanted?.Name ?? $"class {elementClass}"} elements.",
-                    "destination");
-            if (destination.GetLength(0) != rows || destination.GetLength(1) != columns)
-                throw new ArgumentException(
-                    $"The destination is {destination.GetLength(0)}-by-{destination.GetLength(1)}; the array is " +
-                    $"{(uint)rows}-by-{(uint)columns}.", "destination");
-            return allocation.Provide(destination, storage);
-        }
-        catch (Exception e)
-        {
-            return allocation.Refuse(e);
-        }
     }
 }

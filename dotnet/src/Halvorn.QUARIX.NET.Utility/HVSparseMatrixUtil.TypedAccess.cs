@@ -231,7 +231,7 @@ public unsafe partial class HVSparseMatrixUtil
     public void SetElements<T>(ReadOnlySpan<int> rows, ReadOnlySpan<int> columns, ReadOnlySpan<T> values)
         where T : unmanaged
     {
-        using ArrayLease target = Target();
+        using ArrayLease target = WriteTarget();
         fixed (int* r = rows)
         fixed (int* c = columns)
         fixed (T* v = values)
@@ -265,7 +265,7 @@ public unsafe partial class HVSparseMatrixUtil
     public void SetElements<T>(ReadOnlySpan<int> rows, ReadOnlySpan<int> columns, ReadOnlySpan<T> realValues,
                                ReadOnlySpan<T> imaginaryValues) where T : unmanaged
     {
-        using ArrayLease target = Target();
+        using ArrayLease target = WriteTarget();
         fixed (int* r = rows)
         fixed (int* c = columns)
         fixed (T* re = realValues)
@@ -323,7 +323,7 @@ public unsafe partial class HVSparseMatrixUtil
     /// else (an insertion, a new imaginary buffer, an error) by the full entry.</summary>
     private void Write(int row, int column, UtilityInterop.Part part, void* value, Type valueType, int valueClass)
     {
-        using ArrayLease target = Target();
+        using ArrayLease target = WriteTarget();
         if (UtilityInterop.TryOverwriteValue(target.Handle, row, column, valueClass, part, value) ==
             UtilityInterop.Status.Ok)
             return;

@@ -21,6 +21,13 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// Span&lt;double&gt; read = stackalloc double[2];
 /// util.GetElements&lt;double&gt;([1, 3], [2, 4], read);        // 1.5, 9
 /// double[,] dense = util.ToArray&lt;double&gt;();               // the whole array, zeros included
+///
+/// using (SparseReadView&lt;double&gt; view = util.OpenRead&lt;double&gt;())  // bound once; writes refused while open
+/// {
+///     ReadOnlySpan&lt;double&gt; values = view.Values;         // 1.5, 9: the runtime's own buffer, no copy
+///     foreach (StoredElement&lt;double&gt; e in view)           // (1, 2, 1.5), (3, 4, 9)
+///         Console.WriteLine($"({e.Row}, {e.Column}) = {e.Value}");
+/// }
 /// </code>
 /// </example>
 /// <remarks>
@@ -42,11 +49,12 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// array of any other class the typed methods raise <see cref="NotSupportedException"/>, where the element
 /// methods give their null result or have no effect.</para>
 /// <para>Build it over a <see cref="QxArray"/> (<see cref="HVSparseMatrixUtil(QxArray)"/>): the object then
-/// keeps the array alive and holds a reference on it for the length of every call, so that neither the
-/// garbage collector nor a <see cref="QxArray.Dispose"/> on another thread can destroy it mid-call; a call
-/// after the array has been disposed raises <see cref="ObjectDisposedException"/>. Over a raw handle
-/// (<see cref="HVSparseMatrixUtil(IntPtr)"/>) the caller keeps the array alive for every call. Either way
-/// the object never destroys the array, and each call sees the array's current contents.</para>
+/// keeps the array alive and every call holds the array's access gate for its length, so that neither the
+/// garbage collector nor a <see cref="QxArray.Dispose"/> on another thread can destroy it mid-call (a dispose
+/// meanwhile takes effect when the call returns); a call after the array has been disposed raises
+/// <see cref="ObjectDisposedException"/>. Over a raw handle (<see cref="HVSparseMatrixUtil(IntPtr)"/>) the
+/// caller keeps the array alive for every call. Either way the object never destroys the array, and each call
+/// sees the array's current contents.</para>
 /// <para>Every call first checks that the handle names a live sparse array of the runtime, and the view it
 /// binds checks the array's compressed-column structure (column starts from 0, ascending, the stored count
 /// within the capacity, buffers present): a malformed array raises <see cref="ArgumentException"/> and is
@@ -66,7 +74,20 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// <c>columns[n]</c>. They check, in this order: the target handle, the class, the value vectors (writes),
 /// the row and column vectors and their lengths, the range of every index; a call that throws has changed
 /// nothing at all.</para>
-/// <para>Not thread safe: no call on an array, through any object, may overlap a write to it.</para>
+/// <para>Threads and views: the access gate of an array (one per <see cref="QxArray"/>, shared by every
+/// utility built over it) lets the calls that only read share the array, and gives a call that may move its
+/// buffers (every write) the array alone. A call that finds the gate held in a conflicting way raises
+/// <see cref="InvalidOperationException"/> naming the conflict, before touching anything, rather than waiting:
+/// a read while a write runs on another thread, a write while any other call or a view holds the array. A
+/// read view (<see cref="OpenRead{T}"/>) shares the array for its lifetime, keeping every write and
+/// <see cref="QxArray.Dispose"/> out; an edit view (<see cref="OpenEdit{T}"/>) keeps out every write that does
+/// not go through it, and lets reads through. The gate costs a call one compare-exchange to enter and one
+/// interlocked add to leave.</para>
+/// <para>The gate lives on the managed owner: the runtime's record of an array belongs to the runtime and has no
+/// room for it. A utility built over a raw handle therefore has none: its calls are not kept apart from calls
+/// on other threads (the caller must not let them overlap a write to the array), it opens no view, and a write
+/// through it is refused only while a view of the same array is open (a process-wide count of open views,
+/// read first, keeps that check next to free while none is).</para>
 /// </remarks>
 public partial class HVSparseMatrixUtil
 {
@@ -80,8 +101,11 @@ public partial class HVSparseMatrixUtil
     /// object runs: when the handle comes from a <see cref="QxArray"/>, that object must stay reachable
     /// (<see cref="GC.KeepAlive(object)"/> after the last call) and undisposed. A handle of an array already
     /// destroyed, or one the runtime never created, raises <see cref="ArgumentException"/> at the next call,
-    /// but a destroyed array's record is reused, so a stale handle may name a new, unrelated array.
-    /// <see cref="HVSparseMatrixUtil(QxArray)"/> has none of these duties.</remarks>
+    /// but a destroyed array's record is reused, so a stale handle may name a new, unrelated array. Calls
+    /// through this object share no access gate, so the caller keeps them from overlapping a write to the
+    /// array on another thread; it opens no view, and its writes are refused while a view of the array is
+    /// open. <see cref="HVSparseMatrixUtil(QxArray)"/> has none of these duties.</remarks>
+    [OverloadResolutionPriority(1)] // `new HVSparseMatrixUtil(default)` binds here, the handle form
     public HVSparseMatrixUtil(IntPtr qxSparse)
     {
         m_pQXArray = qxSparse;
@@ -89,9 +113,12 @@ public partial class HVSparseMatrixUtil
 
     /// <summary>Wraps a sparse array and keeps it alive for the lifetime of this object.</summary>
     /// <param name="array">A two-dimensional sparse array; it stays the caller's, who disposes it.</param>
-    /// <remarks>Every call holds a reference on the array for its length, so that neither its finalizer nor a
-    /// <see cref="QxArray.Dispose"/> on another thread frees it mid-call; a call made after the array has been
-    /// disposed raises <see cref="ObjectDisposedException"/>.</remarks>
+    /// <remarks>Every call holds the array's access gate for its length, so that neither its finalizer nor a
+    /// <see cref="QxArray.Dispose"/> on another thread frees it mid-call, and no write moves the buffers a read
+    /// is using; a call made after the array has been disposed raises <see cref="ObjectDisposedException"/>, and
+    /// one that conflicts with a call on another thread or an open view raises
+    /// <see cref="InvalidOperationException"/>. Only a utility built this way opens views
+    /// (<see cref="OpenRead{T}"/>, <see cref="OpenEdit{T}"/>).</remarks>
     /// <exception cref="ArgumentNullException"><paramref name="array"/> is null.</exception>
     /// <exception cref="ObjectDisposedException"><paramref name="array"/> has been disposed.</exception>
     public HVSparseMatrixUtil(QxArray array)
@@ -179,6 +206,7 @@ public partial class HVSparseMatrixUtil
     /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
     /// <exception cref="OutOfMemoryException">An allocation for the write failed; the array is well-formed and
     /// holds every element it held.</exception>
+    [OverloadResolutionPriority(1)] // `Set(indices, realComponent, default)` binds here, the handle form
     public void Set(int[] indices, bool realComponent, IntPtr pValueArray)
     {
         using ArrayLease value = ArrayLease.Of(pValueArray);
@@ -202,7 +230,7 @@ public partial class HVSparseMatrixUtil
     /// holds every element it held.</exception>
     public void Set(int[] indices, bool realComponent, QxArray? pValueArray)
     {
-        using ArrayLease value = ArrayLease.Of(pValueArray);
+        using ArrayLease value = ArrayLease.OfValue(pValueArray, m_array);
         SetPart(indices, realComponent, value);
     }
 
@@ -210,7 +238,7 @@ public partial class HVSparseMatrixUtil
     {
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* p = indices)
             {
                 NativeErrors.ThrowIfFailed(
@@ -238,6 +266,7 @@ public partial class HVSparseMatrixUtil
     /// <exception cref="OutOfMemoryException">An allocation for the write failed; the array is well-formed and
     /// holds every element it held. When the real part has been written but the imaginary part could not be,
     /// the message says so.</exception>
+    [OverloadResolutionPriority(1)] // `Set(indices, default)` binds here, the handle form
     public void Set(int[] indices, IntPtr pValueArray)
     {
         using ArrayLease value = ArrayLease.Of(pValueArray);
@@ -260,7 +289,7 @@ public partial class HVSparseMatrixUtil
     /// holds every element it held.</exception>
     public void Set(int[] indices, QxArray? pValueArray)
     {
-        using ArrayLease value = ArrayLease.Of(pValueArray);
+        using ArrayLease value = ArrayLease.OfValue(pValueArray, m_array);
         SetWhole(indices, value);
     }
 
@@ -268,7 +297,7 @@ public partial class HVSparseMatrixUtil
     {
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* p = indices)
             {
                 NativeErrors.ThrowIfFailed(UtilityInterop.SetWholeElement(target.Handle, p, CountOf(indices), value.Handle));
@@ -309,30 +338,32 @@ public partial class HVSparseMatrixUtil
         return DenseExport.Run(target.Handle, logical: true, real: true);
     }
 
-    /// <summary>Exports the real or the imaginary part of a numeric array into an existing dense array,
-    /// overwriting every one of its elements.</summary>
+    /// <summary>Exports the real or the imaginary part into an existing dense array, overwriting every one of
+    /// its elements.</summary>
     /// <typeparam name="T">The element type of the array's class: <see cref="double"/> (double),
     /// <see cref="float"/> (single), <see cref="byte"/> (uint8), <see cref="short"/> (int16), <see cref="int"/>
-    /// (int32) or <see cref="long"/> (int64).</typeparam>
+    /// (int32), <see cref="long"/> (int64) or <see cref="bool"/> (logical).</typeparam>
     /// <param name="destination">A <c>T[rows, columns]</c> of the array's shape. On success it holds exactly
-    /// what <see cref="ToArray(bool)"/> would return, zeros included, whatever it held before.</param>
-    /// <param name="real">True for the real part, false for the imaginary part (zeros for a real array).</param>
-    /// <returns>True when <paramref name="destination"/> was filled. False, with <paramref name="destination"/>
-    /// untouched, for a class other than the six numeric ones, logical included: where
-    /// <see cref="ToArray(bool)"/> returns null.</returns>
+    /// what <see cref="ToArray{T}(bool)"/> would return, zeros included, whatever it held before.</param>
+    /// <param name="real">True for the real part, false for the imaginary part (zeros for a real numeric
+    /// array; a logical array has none).</param>
+    /// <returns>True: <paramref name="destination"/> was filled. Every refusal throws, as
+    /// <see cref="ToArray{T}(bool)"/> does for the same array and <typeparamref name="T"/>.</returns>
     /// <remarks>
-    /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
-    /// array; it writes every element of <paramref name="destination"/>.</para>
-    /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the element
-    /// type and the shape of <paramref name="destination"/>. A call that throws leaves
+    /// <para>For exporting repeatedly without allocating: the call allocates nothing on the managed heap and
+    /// creates no runtime array; it writes every element of <paramref name="destination"/>.</para>
+    /// <para>Checks, in this order: <paramref name="destination"/> not null; then those of
+    /// <see cref="ToArray{T}(bool)"/> (the handle, the class, <typeparamref name="T"/>, the part, the array's
+    /// structure); then the shape of <paramref name="destination"/>. A call that throws leaves
     /// <paramref name="destination"/> untouched.</para>
     /// </remarks>
     /// <exception cref="ArgumentNullException"><paramref name="destination"/> is null.</exception>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>
+    /// <exception cref="NotSupportedException">The array's class is none of the seven supported ones.</exception>
     /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
-    /// sparse, or the array is malformed; or
-    /// <typeparamref name="T"/> is not the element type of the array's class, or
+    /// sparse, or the array is malformed; <typeparamref name="T"/> is not the element type of the array's class
+    /// (the parameter name is <c>destination</c>); the imaginary part of a logical array is asked for; or
     /// <paramref name="destination"/> does not have the array's numbers of rows and columns (the parameter name
     /// is <c>destination</c>).</exception>
     /// <exception cref="OutOfMemoryException">The export's working memory could not be allocated.</exception>
@@ -340,36 +371,35 @@ public partial class HVSparseMatrixUtil
     {
         ArgumentNullException.ThrowIfNull(destination);
         using ArrayLease target = Target();
-        return DenseExport.Into(target.Handle, destination, logical: false, real);
+        unsafe
+        {
+            fixed (T* d = destination)
+            {
+                NativeErrors.ThrowIfFailed(
+                    UtilityInterop.CopyToTypedArray(target.Handle, ClassCodeOf<T>(), real ? 1 : 0, d,
+                                                    destination.GetLength(0), destination.GetLength(1)),
+                    typeof(T), partParameter: nameof(real), elementTypeParameter: nameof(destination));
+            }
+        }
+        return true;
     }
 
     /// <summary>Exports a logical array into an existing dense array of <see cref="bool"/>, overwriting every one
-    /// of its elements.</summary>
+    /// of its elements: <see cref="CopyTo{T}(T[,], bool)"/> of the real part.</summary>
     /// <param name="destination">A <c>bool[rows, columns]</c> of the array's shape. On success it holds exactly
     /// what <see cref="ToArray()"/> would return: true exactly where a non-zero byte is stored, false
     /// elsewhere, whatever it held before.</param>
-    /// <returns>True when <paramref name="destination"/> was filled. False, with <paramref name="destination"/>
-    /// untouched, for an array that is not logical: where <see cref="ToArray()"/> returns null.</returns>
-    /// <remarks>
-    /// <para>For exporting repeatedly without allocating: the call creates no managed array and no runtime
-    /// array; it writes every element of <paramref name="destination"/>.</para>
-    /// <para>Checks, in this order: <paramref name="destination"/> not null; the handle; the class; the shape of
-    /// <paramref name="destination"/>. A call that throws leaves <paramref name="destination"/> untouched.</para>
-    /// </remarks>
+    /// <returns>True: <paramref name="destination"/> was filled. Every refusal throws, as
+    /// <see cref="ToArray{T}(bool)"/> of <see cref="bool"/> does.</returns>
     /// <exception cref="ArgumentNullException"><paramref name="destination"/> is null.</exception>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>
+    /// <exception cref="NotSupportedException">The array's class is none of the seven supported ones.</exception>
     /// <exception cref="ArgumentException">The handle is null, names no live array or an array that is not
-    /// sparse, or the array is malformed; or
-    /// <paramref name="destination"/> does not have the array's numbers of rows and columns (the parameter name
-    /// is <c>destination</c>).</exception>
+    /// sparse, or the array is malformed; the array is not logical; or <paramref name="destination"/> does not
+    /// have the array's numbers of rows and columns (the parameter name is <c>destination</c>).</exception>
     /// <exception cref="OutOfMemoryException">The export's working memory could not be allocated.</exception>
-    public bool CopyTo(bool[,] destination)
-    {
-        ArgumentNullException.ThrowIfNull(destination);
-        using ArrayLease target = Target();
-        return DenseExport.Into(target.Handle, destination, logical: true, real: true);
-    }
+    public bool CopyTo(bool[,] destination) => CopyTo(destination, real: true);
 
     /// <summary>Writes many elements in one pass: <c>values[n]</c> to the element at row <c>rows[n]</c>,
     /// column <c>columns[n]</c>, for every n.</summary>
@@ -412,7 +442,7 @@ public partial class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* v = values)
@@ -474,7 +504,7 @@ public partial class HVSparseMatrixUtil
         int valueClass = ClassCodeOf<T>();
         unsafe
         {
-            using ArrayLease target = Target();
+            using ArrayLease target = WriteTarget();
             fixed (int* r = rows)
             fixed (int* c = columns)
             fixed (T* re = realValues)
@@ -527,6 +557,10 @@ public partial class HVSparseMatrixUtil
     /// <summary>The handle of the wrapped array for one call, with a reference on it when it is a
     /// <see cref="QxArray"/>.</summary>
     private ArrayLease Target() => m_array is null ? ArrayLease.Of(m_pQXArray) : ArrayLease.Of(m_array);
+
+    /// <summary>The handle of the wrapped array for one call that may move its buffers: the array alone when it
+    /// is a <see cref="QxArray"/>; a raw handle refused while a view of the array is open.</summary>
+    private ArrayLease WriteTarget() => m_array is null ? ArrayLease.ForWrite(m_pQXArray) : ArrayLease.ForWrite(m_array);
 
     private static int CountOf(int[]? indices) => indices is null ? -1 : indices.Length;
 

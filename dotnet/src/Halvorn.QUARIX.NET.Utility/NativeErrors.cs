@@ -23,25 +23,30 @@ internal static class NativeErrors
     /// rethrown, with its own stack, for <see cref="UtilityInterop.Status.DenseArrayFailed"/>.</param>
     /// <param name="partParameter">The managed parameter that names the part, when it is not
     /// <c>realComponent</c>.</param>
+    /// <param name="elementTypeParameter">The managed parameter whose element type a wrong element type is
+    /// of, when there is one (a destination).</param>
     internal static void ThrowIfFailed(UtilityInterop.Status status, Type? valueType = null,
-                                       ExceptionDispatchInfo? allocatorFailure = null, string? partParameter = null)
+                                       ExceptionDispatchInfo? allocatorFailure = null, string? partParameter = null,
+                                       string? elementTypeParameter = null)
     {
         if (status != UtilityInterop.Status.Ok)
-            Throw(status, valueType, allocatorFailure, partParameter);
+            Throw(status, valueType, allocatorFailure, partParameter, elementTypeParameter);
     }
 
     /// <summary>Throws the exception of a failed status (see <see cref="ThrowIfFailed"/>).</summary>
     [DoesNotReturn, MethodImpl(MethodImplOptions.NoInlining)]
     internal static void Throw(UtilityInterop.Status status, Type? valueType = null,
-                               ExceptionDispatchInfo? allocatorFailure = null, string? partParameter = null)
+                               ExceptionDispatchInfo? allocatorFailure = null, string? partParameter = null,
+                               string? elementTypeParameter = null)
     {
         if (status == UtilityInterop.Status.DenseArrayFailed && allocatorFailure is not null)
             allocatorFailure.Throw();
-        throw ToException(status, LastMessage(), LastDetail(), valueType, partParameter);
+        throw ToException(status, LastMessage(), LastDetail(), valueType, partParameter, elementTypeParameter);
     }
 
     internal static Exception ToException(UtilityInterop.Status status, string message, UtilityInterop.ErrorDetail detail,
-                                          Type? valueType = null, string? partParameter = null)
+                                          Type? valueType = null, string? partParameter = null,
+                                          string? elementTypeParameter = null)
     {
         string? parameter = detail.Parameter == UtilityInterop.Parameter.Part && partParameter is not null
             ? partParameter
@@ -62,7 +67,8 @@ internal static class NativeErrors
             UtilityInterop.Status.NullVector => new ArgumentNullException(parameter, message),
             UtilityInterop.Status.LengthMismatch => new ArgumentException(message, parameter),
             UtilityInterop.Status.UnsupportedClass => new NotSupportedException(message),
-            UtilityInterop.Status.WrongElementType => new ArgumentException(WrongElementType(valueType, (QxClass)detail.Index)),
+            UtilityInterop.Status.WrongElementType => new ArgumentException(WrongElementType(valueType, (QxClass)detail.Index),
+                                                                            elementTypeParameter),
             _ => new InvalidOperationException(message),
         };
     }
@@ -81,11 +87,13 @@ internal static class NativeErrors
         UtilityInterop.Parameter.Column => "column",
         UtilityInterop.Parameter.Part => "realComponent",
         UtilityInterop.Parameter.Destination => "destination",
+        UtilityInterop.Parameter.Binding => "binding",
         _ => null,
     };
 
     /// <summary>What a typed call says when its type argument is not the element type of the array's
-    /// class.</summary>
+    /// class: the one wording of that refusal on the managed side. The native message names class codes
+    /// only; the managed element type is known here alone.</summary>
     private static string WrongElementType(Type? valueType, QxClass arrayClass)
     {
         string className = arrayClass.ToString().ToLowerInvariant();

@@ -1,3 +1,4 @@
+using Halvorn.QUARIX.NET.Runtime;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -14,7 +15,8 @@ internal static unsafe partial class UtilityInterop
 {
     internal const string Library = "HVSparseMatrixUtil";
 
-    /// <summary>The statuses of the C interface.</summary>
+    /// <summary>The statuses of the C interface (a test holds this enum, <see cref="Parameter"/> and
+    /// <see cref="Part"/> equal to the C headers').</summary>
     internal enum Status
     {
         Ok = 0,
@@ -130,6 +132,13 @@ internal static unsafe partial class UtilityInterop
                                                 delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
                                                 nint context, int* produced);
 
+    /// <summary>The typed export into the caller's row-major block of <paramref name="destinationRows"/> x
+    /// <paramref name="destinationColumns"/> elements; no callback.</summary>
+    [LibraryImport(Library, EntryPoint = "hvsmu_copy_to_typed_array")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static partial Status CopyToTypedArray(nint target, int valueClass, int real, void* destination,
+                                                    int destinationRows, int destinationColumns);
+
     /// <summary>The argument of a failed call that its status is about.</summary>
     internal enum Parameter
     {
@@ -145,6 +154,9 @@ internal static unsafe partial class UtilityInterop
         Column = 9,
         Part = 10,
         Destination = 11,
+        Result = 12,
+        Produced = 13,
+        Binding = 20,
     }
 
     /// <summary>What a failed call says beside its status and message: the argument at fault, the entry of a
@@ -167,6 +179,25 @@ internal static unsafe partial class UtilityInterop
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial void LastErrorDetail(ErrorDetail* detail);
 
+    // The entries of the views (HVSparseMatrixViewAbi.h); the binding is Halvorn.QUARIX.NET.Runtime's
+    // SparseBinding, laid out as hvsmu_binding.
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_bind")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static partial Status Bind(nint target, int valueClass, SparseBinding* binding);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_bound_set_value")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static partial Status BoundSetValue(nint target, int valueClass, int row, int column, int part, void* value,
+                                                 SparseBinding* binding);
+
+    [LibraryImport(Library, EntryPoint = "hvsmu_add_values")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static partial Status AddValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                             int valueClass, void* realValues, int realCount, void* imagValues,
+                                             int imagCount, SparseBinding* binding);
+
+    /// <summary>The module's test hook (declared outside its installed C interface).</summary>
     [LibraryImport(Library, EntryPoint = "hvsmu_diagnostic_raise")]
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial Status DiagnosticRaise(int kind);

@@ -1,5 +1,6 @@
 using System;
 using System.Numerics;
+using System.Reflection;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
 using Halvorn.QUARIX.NET.Utility.Tests.Support;
@@ -24,7 +25,9 @@ public sealed class CopyToTests : RuntimeTest
             Assert.Equal(complex || real ? DenseModel(3, 4, ThreeByFourEntries, real) : new double[3, 4], Doubles(destination));
             Assert.Equal(util.ToArray(real), destination);
         }
-        Assert.False(util.CopyTo((bool[,])Garbage(QxClass.Logical, 3, 4)), "not a logical array");
+        var logical = (bool[,])Garbage(QxClass.Logical, 3, 4);
+        Assert.Equal("destination", Assert.Throws<ArgumentException>(() => util.CopyTo(logical)).ParamName);
+        Assert.True(BytesOf(logical).IndexOfAnyExcept((byte)0xA5) < 0, "the destination is untouched");
         Assert.Equal(before, Describe(array));
     }
 
@@ -39,22 +42,23 @@ public sealed class CopyToTests : RuntimeTest
 
         Assert.Equal(new byte[] { 1, 0, 0, 0, 1, 1 }, BytesOf(destination).ToArray());
         var numeric = (double[,])Garbage(QxClass.Double, 2, 3);
-        Assert.False(util.CopyTo(numeric, true), "a logical array has no numeric part");
-        Assert.False(util.CopyTo(numeric, false));
+        Assert.Equal("destination", Assert.Throws<ArgumentException>(() => util.CopyTo(numeric, true)).ParamName);
+        Assert.Equal("destination", Assert.Throws<ArgumentException>(() => util.CopyTo(numeric, false)).ParamName);
+        Assert.Equal("real", Assert.Throws<ArgumentException>(() => util.CopyTo(destination, false)).ParamName);
         Assert.True(BytesOf(numeric).IndexOfAnyExcept((byte)0xA5) < 0, "the destination is untouched");
     }
 
     [Theory]
     [MemberData(nameof(Classes.UnsupportedRealAndComplex), MemberType = typeof(Classes))]
-    public void Class_without_support_returns_false_and_leaves_the_destination_untouched(QxClass classId, bool complex)
+    public void Class_without_support_raises_not_supported_exception_and_leaves_the_destination_untouched(QxClass classId, bool complex)
     {
         var util = new HVSparseMatrixUtil(ThreeByFour(classId, complex).Handle);
         var numeric = (double[,])Garbage(QxClass.Double, 3, 4);
         var logical = (bool[,])Garbage(QxClass.Logical, 3, 4);
 
-        Assert.False(util.CopyTo(numeric, true));
-        Assert.False(util.CopyTo(numeric, false));
-        Assert.False(util.CopyTo(logical));
+        Assert.Throws<NotSupportedException>(() => util.CopyTo(numeric, true));
+        Assert.Throws<NotSupportedException>(() => util.CopyTo(numeric, false));
+        Assert.Throws<NotSupportedException>(() => util.CopyTo(logical));
 
         Assert.True(BytesOf(numeric).IndexOfAnyExcept((byte)0xA5) < 0);
         Assert.True(BytesOf(logical).IndexOfAnyExcept((byte)0xA5) < 0);
@@ -184,6 +188,96 @@ public sealed class CopyToTests : RuntimeTest
 
         Assert.Equal("destination", error.ParamName);
     }
+
+    private static readonly Type[] ElementTypeCandidates =
+    [
+        typeof(double), typeof(float), typeof(byte), typeof(short), typeof(int), typeof(long), typeof(bool),
+        typeof(sbyte), typeof(ushort), typeof(decimal), typeof(Complex),
+    ];
+
+    public static TheoryData<QxClass, bool, Type, bool> EveryClassTypeAndPart()
+    {
+        var data = new TheoryData<QxClass, bool, Type, bool>();
+        foreach (QxClass c in (QxClass[])[.. Classes.Numeric, QxClass.Logical, QxClass.UInt16, (QxClass)100])
+            foreach (bool complex in new[] { false, true })
+                foreach (Type t in ElementTypeCandidates)
+                    foreach (bool real in new[] { true, false })
+                        if (!(c == QxClass.Logical && complex))
+                            data.Add(c, complex, t, real);
+        return data;
+    }
+
+    [Theory]
+    [MemberData(nameof(EveryClassTypeAndPart))]
+    public void Refuses_exactly_where_ToArray_of_the_same_type_refuses_and_otherwise_gives_what_it_gives(
+        QxClass classId, bool complex, Type elementType, bool real)
+    {
+        QxArray array = ThreeByFour(classId, complex);
+        string before = Describe(array);
+        var util = new HVSparseMatrixUtil(array);
+        Array destination = Array.CreateInstance(elementType, 3, 4);
+        BytesOf(destination).Fill(0xA5);
+        MethodInfo toArray = typeof(HVSparseMatrixUtil).GetMethod(nameof(HVSparseMatrixUtil.ToArray), 1, [typeof(bool)])!
+                                                       .MakeGenericMethod(elementType);
+        MethodInfo copyTo = typeof(HVSparseMatrixUtil).GetMethod(nameof(HVSparseMatrixUtil.CopyTo), 1,
+                                                                 [Type.MakeGenericMethodParameter(0).MakeArrayType(2), typeof(bool)])!
+                                                      .MakeGenericMethod(elementType);
+
+        Exception? exported = Refusal(() => toArray.Invoke(util, [real]), out object? dense);
+        Exception? copied = Refusal(() => copyTo.Invoke(util, [destination, real]), out object? filled);
+
+        if (exported is null)
+        {
+            Assert.Null(copied);
+            Assert.Equal(true, filled);
+            Assert.Equal((Array)dense!, destination);
+        }
+        else
+        {
+            Assert.NotNull(copied);
+            Assert.Equal(exported.GetType(), copied.GetType());
+            Assert.Equal(MessageOf(exported), MessageOf(copied));
+            Assert.True(BytesOf(destination).IndexOfAnyExcept((byte)0xA5) < 0, "the destination is untouched");
+        }
+        Assert.Equal(before, Describe(array));
+    }
+
+    [Theory]
+    [InlineData(QxClass.Double)]
+    [InlineData(QxClass.Int16)]
+    [InlineData(QxClass.Logical)]
+    public void Copies_allocate_nothing_on_the_managed_heap(QxClass classId)
+    {
+        var util = new HVSparseMatrixUtil(ThreeByFour(classId, complex: false));
+        Array destination = Garbage(classId, 3, 4);
+
+        CopyTo(util, destination, real: true);
+        long before = GC.GetAllocatedBytesForCurrentThread();
+        for (int k = 0; k < 1000; k++)
+            CopyTo(util, destination, real: true);
+
+        Assert.Equal(0, GC.GetAllocatedBytesForCurrentThread() - before);
+    }
+
+    /// <summary>The exception a reflected call raised, or null with its result.</summary>
+    private static Exception? Refusal(Func<object?> call, out object? result)
+    {
+        result = null;
+        try
+        {
+            result = call();
+            return null;
+        }
+        catch (TargetInvocationException e)
+        {
+            return e.InnerException;
+        }
+    }
+
+    /// <summary>The message without the parameter name an <see cref="ArgumentException"/> appends.</summary>
+    private static string MessageOf(Exception e) => e is ArgumentException a && a.ParamName is { } name
+        ? a.Message.Replace($" (Parameter '{name}')", "", StringComparison.Ordinal)
+        : e.Message;
 
     private static Array Garbage(QxClass classId, int rows, int columns)
         => TestSupport.DenseDestinations.Garbage(ElementKind.Of(classId).DenseType!.GetElementType()!, rows, columns);

@@ -16,7 +16,7 @@ public sealed class LifetimeTests : RuntimeTest
     private static readonly Call[] EveryCall = Enum.GetValues<Call>();
 
     /// <summary>Runs body while another thread collects garbage and runs finalizers without pause.</summary>
-    private static void WhileCollecting(Action body)
+    internal static void WhileCollecting(Action body)
     {
         using var stop = new CancellationTokenSource();
         var collector = new Thread(() =>
@@ -40,7 +40,7 @@ public sealed class LifetimeTests : RuntimeTest
     }
 
     /// <summary>Finalizes every array that nothing references any more, so that the leak check sees none.</summary>
-    private static void CollectUnreferencedArrays()
+    internal static void CollectUnreferencedArrays()
     {
         for (int i = 0; i < 3; i++)
         {
@@ -49,11 +49,11 @@ public sealed class LifetimeTests : RuntimeTest
         }
     }
 
-    private static readonly SparseEntry<double>[] DiagonalBand =
+    internal static readonly SparseEntry<double>[] DiagonalBand =
         Enumerable.Range(0, 1000).SelectMany(j => new[] { j, (j * 7 + 3) % 1000 }.Distinct()
             .Select(i => new SparseEntry<double>((uint)i, (uint)j, i + 0.5 * j))).ToArray();
 
-    private static readonly double DiagonalBandSum = DiagonalBand.Sum(e => e.Real);
+    internal static readonly double DiagonalBandSum = DiagonalBand.Sum(e => e.Real);
 
     // Not inlined, so that the array is referenced only by the object returned.
     [MethodImpl(MethodImplOptions.NoInlining)]

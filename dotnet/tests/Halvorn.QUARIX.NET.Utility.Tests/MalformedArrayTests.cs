@@ -198,4 +198,32 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
             RuntimeInterop.SetData(value.Handle, data);
         }
     }
+
+    public static TheoryData<Malformation, bool> EveryMalformationBothViews()
+    {
+        var data = new TheoryData<Malformation, bool>();
+        foreach (Malformation m in Enum.GetValues<Malformation>())
+        {
+            data.Add(m, false);
+            data.Add(m, true);
+        }
+        return data;
+    }
+
+    [Theory]
+    [MemberData(nameof(EveryMalformationBothViews))]
+    public void Opening_a_view_of_a_malformed_array_raises_argument_exception_holds_nothing_and_changes_nothing(
+        Malformation malformation, bool edit)
+    {
+        OnBroken(malformation, array =>
+        {
+            string before = Raw(array);
+            var util = new HVSparseMatrixUtil(array);
+            ArgumentException error = Assert.Throws<ArgumentException>(() => ViewCalls.Of(typeof(double)).OpenAndClose(util, edit));
+            Assert.Contains("malformed", error.Message, StringComparison.Ordinal);
+            Assert.Equal(before, Raw(array));
+            // The failed open left the gate as it was: a write is refused only for the malformation, not a view.
+            Assert.IsNotType<InvalidOperationException>(Record.Exception(() => util.SetElements([1], [1], [1.0])));
+        });
+    }
 }

@@ -28,6 +28,15 @@ QX_API uint32_t QX_CALL qxClassElementSize(qxClassID classId);
 QX_API qxArray_tag* QX_CALL qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_t nzmax, qxClassID classId,
                                                  int32_t complexity);
 
+/* The usable bytes of the row-index, real and imaginary buffers of a sparse
+ * array, each where this library's allocator made the buffer (a creation
+ * function, qxCalloc_proxy or qxRealloc_proxy) and knows its byte count;
+ * SIZE_MAX ("unknown") for a buffer from elsewhere, a null one, and every
+ * buffer of a null or dense array. Memory the allocator did not make is not
+ * read, and no lock is taken. A null out-pointer is skipped. */
+QX_API void QX_CALL qxSparseBufferBytes(const qxArray_tag* array, size_t* rowBytes, size_t* realBytes,
+                                        size_t* imagBytes);
+
 /* --- Call trace ------------------------------------------------------------
  * While enabled, every call of a function of qxArray.h appends one record,
  * also a call that fails or has no effect; the functions of this header are
@@ -45,7 +54,12 @@ typedef struct qxTraceRecord {
 } qxTraceRecord;
 
 QX_API void QX_CALL qxTraceEnable(bool enabled);
+/* Whether the trace is enabled: one relaxed load, no lock, no allocation. */
+QX_API bool QX_CALL qxTraceEnabled(void);
 QX_API void QX_CALL qxTraceClear(void);
+/* False when a record could not be kept (its memory could not be allocated)
+ * since the last qxTraceClear; the call it stood for went on as usual. */
+QX_API bool QX_CALL qxTraceComplete(void);
 QX_API size_t QX_CALL qxTraceCount(void);
 /* Copies record i (0 = the oldest); false when i is past the end or record is
  * null. */
@@ -83,7 +97,7 @@ QX_API int64_t QX_CALL qxLiveBlockCount(void);
  * has not destroyed; any pointer may be asked, and none is read outside the
  * library's own records. A destroyed array's record is reused, so a stale
  * handle answers true once a new array has taken its record: at the soonest
- * after 64 later destroys of arrays of the same kind (small dense, or other)
+ * after 63 later destroys of arrays of the same kind (small dense, or other)
  * on the destroying thread, or 4096 in the process-wide queue.
  * qxRefusedDestroyCount: calls of qxDestroyArray_proxy, by all threads, that
  * were given a pointer naming no live array and so freed nothing. */

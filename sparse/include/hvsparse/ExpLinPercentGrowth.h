@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include <boost/numeric/conversion/cast.hpp>
 
@@ -37,10 +38,14 @@ public:
             } while (s < threshold);
         }
 
-        // Linear capacities are threshold + k * step, counted from threshold.
+        // Linear capacities are threshold + k * step, counted from threshold
+        // (minNewSize is above it here), formed in 64 bits and saturated at
+        // 2^32 - 1 where the next one does not fit in 32.
         const std::uint32_t step = round_up<6>(scale(maxSize, LinearPercent, 100));
-        const std::uint32_t x = minNewSize + step - threshold - 1;
-        return clamp(threshold - (x % step) + x);
+        const std::uint64_t x = std::uint64_t{minNewSize} + step - threshold - 1;
+        const std::uint64_t s = threshold + (x - x % step);
+        constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();
+        return clamp(static_cast<std::uint32_t>(s < largest ? s : largest));
     }
 
     // value * factor / divisor, formed in 64 bits and narrowed with a range

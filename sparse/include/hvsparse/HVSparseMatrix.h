@@ -30,7 +30,8 @@ public:
         return address == nullptr ? T{} : *static_cast<const T*>(address);
     }
 
-    WriteFailure set(std::uint32_t i, std::uint32_t j, T value, bool real) { return Base::set(i, j, &value, real); }
+    // Base::set with the address of its copy of value.
+    bool set(std::uint32_t i, std::uint32_t j, T value, bool real) { return Base::set(i, j, &value, real); }
 
     Iterator realBegin() const { return Base::template realBegin<Iterator>(); }
     Iterator imagBegin() const { return Base::template imagBegin<Iterator>(); }

@@ -21,28 +21,32 @@ namespace hv {
 
 // A view bound to one sparse array for the length of one operation.
 //
-// Layout of the bound array (N = m_numColumns, nnz = m_numNonZeros,
-// S = m_storage, the working BufferSet):
-//   m_columnBegin   [N + 1]       non-decreasing, m_columnBegin[0] = 0,
-//                                 m_columnBegin[N] = nnz <= S.capacity
-//   S.rows          [S.capacity]  rows < m_numRows, strictly ascending within a column
-//   S.real          [S.capacity]  values of m_elementSize bytes, parallel to the rows
-//   S.imag          [S.capacity]  the same, or null for a real array
+// Layout of the bound array (N = m_numColumns, nnz = m_numNonZeros):
+//   m_columnBegin   [N + 1]    non-decreasing, m_columnBegin[0] = 0,
+//                              m_columnBegin[N] = nnz <= m_nzmax
+//   m_rowAtOffset   [m_nzmax]  rows < m_numRows, strictly ascending within a column
+//   m_realData      [m_nzmax]  values of m_elementSize bytes, parallel to the rows
+//   m_imagData      [m_nzmax]  the same, or null for a real array
+// The m_committed* fields hold the capacity and buffers the array's record
+// names; they equal the working ones after binding and after publishing.
 //
 // Binding reads the array's dimensions, capacity and buffer addresses once;
 // the view then works on those cached values and makes no runtime call for a
 // lookup. The array comes from outside: binding checks in O(1) that the
-// column-start buffer is present, m_columnBegin[0] = 0, nnz <= S.capacity and,
+// column-start buffer is present, m_columnBegin[0] = 0, nnz <= m_nzmax,
 // when nnz > 0, that the row-index and real buffers are present (with nnz = 0
-// a missing one makes the capacity 0, so that growth allocates afresh);
+// a missing one makes the capacity 0, so that growth allocates afresh), and
+// that each buffer the runtime's allocator made holds m_nzmax elements (a
+// buffer from elsewhere is trusted to);
 // findElement checks the column it searches; requireColumnStartsAscend and
 // requireRowsAscend check the rest, for operations that pass over every
 // column anyway. Each raises MalformedArray before anything is written.
 // Growth replaces the row-index and value buffers, in one of two ways:
 // reserve grows them in place, rebuild fills fresh ones and installs them
-// all at once. The view publishes the replaced ones, and the capacity, when
-// it is destroyed (commitChanges). The column starts are edited in the
-// array's own buffer at once. A failed write reports why as a WriteFailure.
+// all at once (the transaction of StorageBuffers, over the view's fields).
+// The view publishes the replaced ones, and the capacity, when it is
+// destroyed (commitChanges). The column starts are edited in the array's own
+// buffer at once. A failed write returns false; writeFailure says why.
 //
 // Between a growth that moved a buffer and the publish, the array's record
 // names released buffers: nothing may read the array through the runtime then.
@@ -82,17 +86,21 @@ public:
         m_array = nullptr;
         m_numRows = qxGetM_proxy(qx);
         m_numColumns = qxGetN_proxy(qx);
-        m_storage.rows = qxGetIr_730_proxy(qx);
+        m_rowAtOffset = qxGetIr_730_proxy(qx);
         m_columnBegin = qxGetJc_730_proxy(qx);
-        m_storage.real = qxGetData_proxy(qx);
-        m_storage.imag = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
+        m_realData = qxGetData_proxy(qx);
+        m_imagData = qxIsComplex_proxy(qx) ? qxGetImagData_proxy(qx) : nullptr;
         m_elementSize = qxGetElementSize_proxy(qx);
-        const BoundColumns columns = bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx),
-                                                 m_storage.rows == nullptr, m_storage.real == nullptr);
+        const BoundColumns columns =
+            bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rowAtOffset == nullptr,
+                        m_realData == nullptr, bufferBytesOf(qx, m_imagData != nullptr), m_elementSize);
         m_columnEnd = m_columnBegin + 1;
-        m_storage.capacity = columns.capacity;
+        m_nzmax = columns.capacity;
         m_numNonZeros = columns.numNonZeros;
-        m_published = m_storage;
+        m_committedNzmax = m_nzmax;
+        m_committedRowAtOffset = m_rowAtOffset;
+        m_committedRealData = m_realData;
+        m_committedImagData = m_imagData;
         m_array = qx;
     }
 
@@ -101,7 +109,7 @@ public:
     void commitChanges() noexcept
     {
         if (m_array != nullptr)
-            m_storage.publish(m_array, m_published);
+            working().publish(m_array, committed());
     }
 
     // Publishes, then destroys the bound array. Unbound: does nothing.
@@ -117,19 +125,19 @@ public:
     std::uint32_t numRows() const noexcept { return m_numRows; }
     std::uint32_t numColumns() const noexcept { return m_numColumns; }
     std::uint32_t numNonZeros() const noexcept { return m_numNonZeros; }
-    std::uint32_t capacity() const noexcept { return m_storage.capacity; }
-    bool isComplex() const noexcept { return m_storage.imag != nullptr; }
+    std::uint32_t capacity() const noexcept { return m_nzmax; }
+    bool isComplex() const noexcept { return m_imagData != nullptr; }
     std::uint32_t elementSize() const noexcept { return m_elementSize; }
 
     // Read-only structure, for searches that bypass findElement: the column
     // starts [N + 1] and the row indices [capacity]. Valid until the next
     // insertion.
     const std::uint32_t* columnStarts() const noexcept { return m_columnBegin; }
-    const std::uint32_t* rowIndices() const noexcept { return m_storage.rows; }
+    const std::uint32_t* rowIndices() const noexcept { return m_rowAtOffset; }
     // The real and imaginary values [capacity] (imaginary: null for a real
     // array), for reads that bypass get. Valid until the next insertion.
-    const void* realValues() const noexcept { return m_storage.real; }
-    const void* imagValues() const noexcept { return m_storage.imag; }
+    const void* realValues() const noexcept { return m_realData; }
+    const void* imagValues() const noexcept { return m_imagData; }
 
     // Throws MalformedArray unless m_columnBegin[k] <= m_columnBegin[k + 1]
     // for every column k; with the binding checks, every column then lies
@@ -145,10 +153,10 @@ public:
             const std::uint32_t start = m_columnBegin[k];
             const std::uint32_t end = m_columnBegin[k + 1];
             for (std::uint32_t p = start; p < end; ++p) {
-                const std::uint32_t row = m_storage.rows[p];
-                const bool ascends = p == start || row > m_storage.rows[p - 1];
+                const std::uint32_t row = m_rowAtOffset[p];
+                const bool ascends = p == start || row > m_rowAtOffset[p - 1];
                 if (row >= m_numRows || !ascends) [[unlikely]]
-                    detail::throwMalformedRow(k, p, row, m_numRows, p == start ? 0 : m_storage.rows[p - 1]);
+                    detail::throwMalformedRow(k, p, row, m_numRows, p == start ? 0 : m_rowAtOffset[p - 1]);
             }
         }
     }
@@ -168,83 +176,87 @@ public:
     // MalformedArray unless m_columnBegin[j] <= m_columnBegin[j + 1] <= nnz.
     [[gnu::always_inline]] OffsetRange findElement(std::uint32_t i, std::uint32_t j) const
     {
-        return findInColumn(m_columnBegin, m_storage.rows, m_numNonZeros, i, j);
+        return findInColumn(m_columnBegin, m_rowAtOffset, m_numNonZeros, i, j);
     }
 
     // Address of the stored real (or imaginary) value at (i, j), or null when
-    // the element is not stored or the array has no imaginary part. Valid
-    // until the next insertion.
+    // the element is not stored or the array has no imaginary part. Checks
+    // the column as findElement does, also for the imaginary part of a real
+    // array. Valid until the next insertion.
     [[gnu::always_inline]] void* get(std::uint32_t i, std::uint32_t j, bool real) const
     {
-        if (!real && m_storage.imag == nullptr)
-            return nullptr;
         const auto [lower, upper] = findElement(i, j);
-        if (lower == upper)
+        void* const buffer = real ? m_realData : m_imagData;
+        if (lower == upper || buffer == nullptr)
             return nullptr;
-        return valueAt(real ? m_storage.real : m_storage.imag, lower);
+        return valueAt(buffer, lower);
     }
 
     // Writes m_elementSize bytes from value as the real (or imaginary) part of
     // (i, j), inserting the element when it is not stored. Writing the
     // imaginary part into a real array first creates its zero-filled
-    // imaginary buffer. On failure (OutOfMemory when a buffer could not be
-    // grown or created, CapacityLimit when an insertion finds the array at
-    // its largest capacity) no element has moved and nothing is lost.
-    WriteFailure set(std::uint32_t i, std::uint32_t j, const void* value, bool real)
+    // imaginary buffer. False when a buffer could not be grown or created, or
+    // an insertion finds the array at its largest capacity (writeFailure says
+    // which); no element has moved then and nothing is lost.
+    bool set(std::uint32_t i, std::uint32_t j, const void* value, bool real)
     {
         const auto [first, second] = findElement(i, j);
         if (first == second)
             return insert(first, i, j, value, real);
-        if (!real && m_storage.imag == nullptr)
-            if (const WriteFailure failure = m_storage.createImag(m_elementSize); failure != WriteFailure::None)
-                return failure;
-        std::memcpy(valueAt(real ? m_storage.real : m_storage.imag, first), value, m_elementSize);
-        return WriteFailure::None;
+        if (!real && m_imagData == nullptr && !working().createImag(m_elementSize))
+            return false;
+        std::memcpy(valueAt(real ? m_realData : m_imagData, first), value, m_elementSize);
+        return true;
     }
 
     // Inserts element (i, j) at offset, where findElement(i, j) reports it
     // missing. The part not written is zero. Fails as set does.
-    WriteFailure insert(std::uint32_t offset, std::uint32_t i, std::uint32_t j, const void* value, bool real)
+    bool insert(std::uint32_t offset, std::uint32_t i, std::uint32_t j, const void* value, bool real)
     {
         const std::uint32_t n = m_numNonZeros;
-        if (n == std::numeric_limits<std::uint32_t>::max())
-            return WriteFailure::CapacityLimit;
-        if (const WriteFailure failure = reserve(n + 1); failure != WriteFailure::None)
-            return failure;
-        if (!real && m_storage.imag == nullptr)
-            if (const WriteFailure failure = m_storage.createImag(m_elementSize); failure != WriteFailure::None)
-                return failure;
+        if (n == std::numeric_limits<std::uint32_t>::max() || !reserve(n + 1))
+            return false;
+        if (!real && m_imagData == nullptr && !working().createImag(m_elementSize))
+            return false;
 
         const std::uint32_t tail = n - offset;
-        std::uint32_t* const rows = m_storage.rows;
-        std::memmove(rows + offset + 1, rows + offset, std::size_t{tail} * sizeof(std::uint32_t));
-        rows[offset] = i;
-        shiftUp(m_storage.real, offset, tail);
-        if (m_storage.imag != nullptr) {
-            shiftUp(m_storage.imag, offset, tail);
-            std::memset(valueAt(real ? m_storage.imag : m_storage.real, offset), 0, m_elementSize);
+        std::memmove(m_rowAtOffset + offset + 1, m_rowAtOffset + offset, std::size_t{tail} * sizeof(std::uint32_t));
+        m_rowAtOffset[offset] = i;
+        shiftUp(m_realData, offset, tail);
+        if (m_imagData != nullptr) {
+            shiftUp(m_imagData, offset, tail);
+            std::memset(valueAt(real ? m_imagData : m_realData, offset), 0, m_elementSize);
         }
-        std::memcpy(valueAt(real ? m_storage.real : m_storage.imag, offset), value, m_elementSize);
+        std::memcpy(valueAt(real ? m_realData : m_imagData, offset), value, m_elementSize);
 
         for (std::uint32_t k = j + 1; k <= m_numColumns; ++k)
             ++m_columnBegin[k];
         ++m_numNonZeros;
-        return WriteFailure::None;
+        return true;
     }
 
     // Ensures room for numElements elements, growing every buffer in place
-    // to the capacity the policy grants (BufferSet::growInPlace). On
-    // OutOfMemory the capacity is unchanged and buffers already grown keep
-    // their new blocks, published with the old capacity; on CapacityLimit,
-    // when the policy cannot grant numElements, nothing is touched.
-    WriteFailure reserve(std::uint32_t numElements)
+    // to the capacity the policy grants (BufferFields::growInPlace). False
+    // when a reallocation failed: the capacity is unchanged and buffers
+    // already grown keep their new blocks, published with the old capacity;
+    // or when the policy cannot grant numElements (the capacity limit):
+    // nothing is touched then.
+    bool reserve(std::uint32_t numElements)
     {
-        if (m_storage.capacity >= numElements)
-            return WriteFailure::None;
+        if (m_nzmax >= numElements)
+            return true;
         const std::uint32_t newCapacity = grantedCapacity(numElements);
-        if (newCapacity < numElements)
-            return WriteFailure::CapacityLimit;
-        return m_storage.growInPlace(newCapacity, m_elementSize);
+        return newCapacity >= numElements && working().growInPlace(newCapacity, m_elementSize);
+    }
+
+    // After set(i, j, ...) returned false: why. CapacityLimit when the
+    // element is not stored and the policy cannot grant room for one more;
+    // otherwise a buffer could not be allocated (OutOfMemory).
+    WriteFailure writeFailure(std::uint32_t i, std::uint32_t j) const
+    {
+        const auto [first, second] = findElement(i, j);
+        return first == second && !canHold(std::uint64_t{m_numNonZeros} + 1) ? WriteFailure::CapacityLimit
+                                                                             : WriteFailure::OutOfMemory;
     }
 
     // The capacity reserve(numElements) leaves: the present one when it
@@ -252,8 +264,14 @@ public:
     // numElements only at the capacity limit.
     std::uint32_t grantedCapacity(std::uint32_t numElements) const
     {
-        const std::uint32_t capacity = m_storage.capacity;
-        return capacity >= numElements ? capacity : Growth::growTo(numElements, capacity, capacityLimit());
+        return m_nzmax >= numElements ? m_nzmax : Growth::growTo(numElements, m_nzmax, capacityLimit());
+    }
+
+    // Whether the growth policy grants room for count elements.
+    bool canHold(std::uint64_t count) const
+    {
+        return count <= std::numeric_limits<std::uint32_t>::max() &&
+               grantedCapacity(static_cast<std::uint32_t>(count)) >= count;
     }
 
     // Rebuilds the storage to hold numElements elements, at the capacity
@@ -270,19 +288,18 @@ public:
     WriteFailure rebuild(std::uint64_t numElements, bool createImag, Edit&& edit)
     {
         static_assert(std::is_nothrow_invocable_v<Edit&, const BufferSet&, const BufferSet&, std::uint32_t*>);
-        if (numElements > std::numeric_limits<std::uint32_t>::max())
+        if (!canHold(numElements))
             return WriteFailure::CapacityLimit;
         const auto count = static_cast<std::uint32_t>(numElements);
         const std::uint32_t capacity = grantedCapacity(count);
-        if (capacity < count)
-            return WriteFailure::CapacityLimit;
+        const BufferSet current = working().value();
         FreshBuffers fresh;
-        if (const WriteFailure failure = fresh.allocate(m_storage, capacity, m_elementSize, createImag);
+        if (const WriteFailure failure = fresh.allocate(current, capacity, m_elementSize, createImag);
             failure != WriteFailure::None)
             return failure;
         const BufferSet& target = fresh.target();
-        edit(std::as_const(m_storage), target, m_columnBegin);
-        m_storage.install(target);
+        edit(current, target, m_columnBegin);
+        working().install(target);
         fresh.release();
         m_numNonZeros = count;
         return WriteFailure::None;
@@ -293,16 +310,24 @@ public:
     template <class It>
     It realBegin() const
     {
-        return It(m_numRows, m_numColumns, m_columnBegin, m_storage.rows, m_storage.real);
+        return It(m_numRows, m_numColumns, m_columnBegin, m_rowAtOffset, m_realData);
     }
 
     template <class It>
     It imagBegin() const
     {
-        return It(m_numRows, m_numColumns, m_columnBegin, m_storage.rows, m_storage.imag);
+        return It(m_numRows, m_numColumns, m_columnBegin, m_rowAtOffset, m_imagData);
     }
 
 private:
+    // The working buffers and the ones the array's record names, for the
+    // storage transaction.
+    BufferFields working() noexcept { return {m_rowAtOffset, m_realData, m_imagData, m_nzmax}; }
+    BufferFields committed() noexcept
+    {
+        return {m_committedRowAtOffset, m_committedRealData, m_committedImagData, m_committedNzmax};
+    }
+
     void* valueAt(void* buffer, std::uint32_t offset) const noexcept
     {
         return static_cast<unsigned char*>(buffer) + std::size_t{m_elementSize} * offset;
@@ -314,16 +339,29 @@ private:
         std::memmove(valueAt(buffer, offset + 1), valueAt(buffer, offset), std::size_t{m_elementSize} * count);
     }
 
+    template <class View>
+    friend struct ViewLayout;
+
     bool m_ownsArray = false;
     qxArray_tag* m_array = nullptr;
     std::uint32_t m_numRows = 0;
     std::uint32_t m_numColumns = 0;
+    std::uint32_t m_nzmax = 0;
     std::uint32_t m_numNonZeros = 0;
+    std::uint32_t* m_rowAtOffset = nullptr;
     std::uint32_t* m_columnBegin = nullptr;
     std::uint32_t* m_columnEnd = nullptr;
+    void* m_realData = nullptr;
+    void* m_imagData = nullptr;
     std::uint32_t m_elementSize = 0;
-    BufferSet m_storage;   // the working buffers
-    BufferSet m_published; // the buffers the array's record names
+    std::uint32_t m_committedNzmax = 0;
+    std::uint32_t* m_committedRowAtOffset = nullptr;
+    void* m_committedRealData = nullptr;
+    void* m_committedImagData = nullptr;
 };
+
+// Befriended by the view, so that a test can name its fields.
+template <class View>
+struct ViewLayout;
 
 } // namespace hv

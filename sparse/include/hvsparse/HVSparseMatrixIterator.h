@@ -91,7 +91,8 @@ public:
         checkColumn(m_numColumns - 1);
 #if HV_STREAMING_STORES
         if constexpr (std::is_trivially_copyable_v<Out> && (sizeof(Out) == 4 || sizeof(Out) == 8)) {
-            if (m_streaming) {
+            // Streaming stores need out aligned for Out (their 16-byte stores start where it reaches 16).
+            if (m_streaming && reinterpret_cast<std::uintptr_t>(out) % alignof(Out) == 0) {
                 out = streamRow(out, convert);
                 streaming::fence();
                 return out;
@@ -177,7 +178,7 @@ private:
         const Out zero = convert(T{});
         const std::uint32_t row = m_row;
         for (std::uint32_t k = m_column; k < m_numColumns; ++k, ++out)
-            *out = take(k, row, zero, convert);
+            storeAt(out, take(k, row, zero, convert));
         nextRow();
         return out;
     }
@@ -198,7 +199,7 @@ private:
                 if (m_data != nullptr) {
                     const Out value = convert(m_data[c.offset]);
                     if (hasNonZeroBits(value))
-                        out[std::size_t{c.row - first} * m_numColumns + k] = value;
+                        storeAt(out + std::size_t{c.row - first} * m_numColumns + k, value);
                 }
                 next = c.row + 1;
                 c = cursorAt(c.offset + 1, k);
@@ -206,6 +207,17 @@ private:
         }
         m_row = m_numRows;
         m_column = 0;
+    }
+
+    // Stores value at any address: the caller's storage need not be aligned
+    // for Out (aligned, this is one plain store).
+    template <class Out>
+    static void storeAt(Out* at, const Out& value) noexcept
+    {
+        if constexpr (std::is_trivially_copyable_v<Out>)
+            std::memcpy(static_cast<void*>(at), &value, sizeof(Out));
+        else
+            *at = value;
     }
 
     template <class Out>

@@ -1,5 +1,6 @@
-// The replaceable buffers of a compressed-column array and the two ways to
-// grow them: in place (reserve) and into fresh blocks (a rebuild).
+// The replaceable buffers of a compressed-column array, their publishing, and
+// the two ways to grow them: in place (reserve) and into fresh blocks (a
+// rebuild).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ enum class WriteFailure : std::uint8_t {
     CapacityLimit, // the element count would exceed the largest capacity
 };
 
-// The buffers growth replaces, with their extents:
+// The buffers growth replaces, with their extents, as values:
 //   rows [capacity]  row indices
 //   real [capacity]  values of the element size
 //   imag [capacity]  the same, or null for a real array
@@ -29,67 +30,80 @@ struct BufferSet {
     void* real = nullptr;
     void* imag = nullptr;
     std::uint32_t capacity = 0;
+};
 
-    // Sets in qx each item that differs from published, in the order
-    // capacity, rows, real, imag; published then equals *this.
-    void publish(qxArray_tag* qx, BufferSet& published) const noexcept
+// The storage transaction over the fields of a view that hold one set of
+// those buffers (its working set, or the set the array's record names),
+// referred to in place so that the view keeps them as fields of its own.
+struct BufferFields {
+    std::uint32_t*& rows;
+    void*& real;
+    void*& imag;
+    std::uint32_t& capacity;
+
+    BufferSet value() const noexcept { return {rows, real, imag, capacity}; }
+
+    // Sets in qx each item of these fields that differs from committed, in
+    // the order capacity, rows, real, imag; committed then equals these.
+    void publish(qxArray_tag* qx, const BufferFields& committed) const noexcept
     {
-        if (capacity != published.capacity) {
+        if (capacity != committed.capacity) {
             qxSetNzmax_730_proxy(qx, capacity);
-            published.capacity = capacity;
+            committed.capacity = capacity;
         }
-        if (rows != published.rows) {
+        if (rows != committed.rows) {
             qxSetIr_730_proxy(qx, rows);
-            published.rows = rows;
+            committed.rows = rows;
         }
-        if (real != published.real) {
+        if (real != committed.real) {
             qxSetData_proxy(qx, real);
-            published.real = real;
+            committed.real = real;
         }
-        if (imag != published.imag) {
+        if (imag != committed.imag) {
             qxSetImagData_proxy(qx, imag);
-            published.imag = imag;
+            committed.imag = imag;
         }
     }
 
     // Growth in place: reallocates real, imag (when present) and rows, in
-    // that order, to newCapacity elements. On failure every buffer already
-    // reallocated keeps its new block, and capacity its old value, so that
-    // nothing dangles and the publish names what the array owns.
-    WriteFailure growInPlace(std::uint32_t newCapacity, std::uint32_t elementSize) noexcept
+    // that order, to newCapacity elements. On failure (false) every buffer
+    // already reallocated keeps its new block, and capacity its old value,
+    // so that nothing dangles and the publish names what the array owns.
+    bool growInPlace(std::uint32_t newCapacity, std::uint32_t elementSize) const noexcept
     {
         const auto valueBytes = byteCount(newCapacity, elementSize);
         const auto rowBytes = byteCount(newCapacity, sizeof(std::uint32_t));
         if (!valueBytes || !rowBytes)
-            return WriteFailure::OutOfMemory;
+            return false;
         void* newReal = qxRealloc_proxy(real, *valueBytes);
         if (newReal == nullptr)
-            return WriteFailure::OutOfMemory;
+            return false;
         real = newReal;
         if (imag != nullptr) {
             void* newImag = qxRealloc_proxy(imag, *valueBytes);
             if (newImag == nullptr)
-                return WriteFailure::OutOfMemory;
+                return false;
             imag = newImag;
         }
         void* newRows = qxRealloc_proxy(rows, *rowBytes);
         if (newRows == nullptr)
-            return WriteFailure::OutOfMemory;
+            return false;
         rows = static_cast<std::uint32_t*>(newRows);
         capacity = newCapacity;
-        return WriteFailure::None;
+        return true;
     }
 
-    // Gives a real set a zero-filled imaginary buffer of capacity values.
-    WriteFailure createImag(std::uint32_t elementSize) noexcept
+    // Gives a real set a zero-filled imaginary buffer of capacity values;
+    // false when it cannot be allocated.
+    bool createImag(std::uint32_t elementSize) const noexcept
     {
         imag = qxCalloc_proxy(capacity, elementSize);
-        return imag == nullptr ? WriteFailure::OutOfMemory : WriteFailure::None;
+        return imag != nullptr;
     }
 
     // Makes next the set, freeing, in the order rows, real, imag, each
     // buffer of the set that next does not keep.
-    void install(const BufferSet& next) noexcept
+    void install(const BufferSet& next) const noexcept
     {
         if (next.rows != rows && rows != nullptr)
             qxFree_proxy(rows);
@@ -97,7 +111,10 @@ struct BufferSet {
             qxFree_proxy(real);
         if (next.imag != imag && imag != nullptr)
             qxFree_proxy(imag);
-        *this = next;
+        rows = next.rows;
+        real = next.real;
+        imag = next.imag;
+        capacity = next.capacity;
     }
 };
 

@@ -23,7 +23,7 @@ Bits bitsOf(Out value) noexcept
     return bits;
 }
 
-// One 4- or 8-byte value.
+// One 4- or 8-byte value, at an address aligned for it.
 template <class Out>
 void store(Out* at, Out value) noexcept
 {

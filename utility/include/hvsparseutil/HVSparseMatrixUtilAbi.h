@@ -5,7 +5,9 @@
  * No C++ exception crosses it: every entry returns a status and, when it is
  * not HVSMU_OK, a message that hvsmu_last_error_message() gives on the same
  * thread until its next call into this interface. Results are written only on
- * success.
+ * success. A null out-pointer (result, produced) gives HVSMU_NULL_VECTOR
+ * before anything else is done, the detail naming it (HVSMU_PARAMETER_RESULT,
+ * HVSMU_PARAMETER_PRODUCED); stored (hvsmu_get_value) may be null.
  *
  * Handles are qxArray_tag* of the runtime library. An index vector is a
  * pointer and a count; a count of -1 stands for no vector (a null managed
@@ -89,7 +91,7 @@ enum {
     HVSMU_INVALID_VALUE_ARRAY = 7,    /* the value array cannot supply a value */
     HVSMU_INDEX_OUT_OF_RANGE = 8,     /* row or column outside the array */
     HVSMU_DENSE_ARRAY_FAILED = 9,     /* the dense array allocator reported a failure */
-    HVSMU_NULL_VECTOR = 10,           /* a row, column or value vector of a batch is null */
+    HVSMU_NULL_VECTOR = 10,           /* a row, column or value vector of a batch, or an out-pointer, is null */
     HVSMU_LENGTH_MISMATCH = 11,       /* the vectors of a batch differ in length */
     HVSMU_MALFORMED_ARRAY = 12,       /* the target's compressed-column structure is broken; nothing was done */
     HVSMU_UNSUPPORTED_CLASS = 13,     /* a typed entry on an array of a class without an element type */
@@ -101,7 +103,7 @@ enum {
  * code): for rank 2 (an export) a dense array of rows x columns elements,
  * row-major and contiguous; for rank 1 (a batch read) a vector of rows
  * elements, columns being 1. Sets *storage to its first element (null when it
- * has no element) and *zeroed to 1 when every byte of it is zero, as in a new
+ * has no element; any address: the export writes storage of any alignment) and *zeroed to 1 when every byte of it is zero, as in a new
  * managed array or fresh memory: an export then stores only the elements
  * whose bit pattern is not zero; left at 0, the export zero-fills the array
  * first (a batch read writes every element either way). Returns 0 on success;
@@ -219,7 +221,8 @@ HVSMU_API hvsmu_status HVSMU_CALL hvsmu_get_elements(qxArray_tag* target, const 
  * HVSMU_PARAMETER_VALUE, when null); the target's structure where the view binds; row
  * and column within the array (HVSMU_INDEX_OUT_OF_RANGE, HVSMU_PARAMETER_ROW
  * or HVSMU_PARAMETER_COLUMN, with the message of the element entries); the
- * column searched. The batches check their vectors as the batches above do,
+ * column searched (one sequence of checks, run by the try entries and the
+ * others alike). The batches check their vectors as the batches above do,
  * after the part. */
 enum {
     HVSMU_PART_REAL = 0,
@@ -246,7 +249,9 @@ HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_value(qxArray_tag* target, int32_t r
 
 /* hvsmu_get_value and the in-place half of hvsmu_set_value, for callers that
  * cannot afford an error path: they never throw, allocate or wait and leave
- * the last error as it was. HVSMU_OK when done; HVSMU_NOT_DONE, with nothing
+ * the last error as it was, in every mode of the runtime: while its call
+ * trace is on (which locks and allocates) they do nothing and give
+ * HVSMU_NOT_DONE. HVSMU_OK when done; HVSMU_NOT_DONE, with nothing
  * written, where hvsmu_get_value or hvsmu_set_value would fail (call it to
  * learn why) and, for the overwrite, where the element is not stored or the
  * part written has no buffer yet (hvsmu_set_value inserts it or creates the
@@ -277,6 +282,16 @@ HVSMU_API hvsmu_status HVSMU_CALL hvsmu_set_values(qxArray_tag* target, const in
 HVSMU_API hvsmu_status HVSMU_CALL hvsmu_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real,
                                             hvsmu_allocator allocate, void* context, int32_t* produced);
 
+/* hvsmu_to_typed_array into the caller's destination, a row-major block of
+ * destinationRows x destinationColumns elements of valueClass at any
+ * address; no allocator, no runtime array. After the typed checks and the
+ * target's structure, a block of another shape than the array's (or a null
+ * one with elements) gives HVSMU_LENGTH_MISMATCH (HVSMU_PARAMETER_DESTINATION),
+ * nothing written. On success every element of the block is written. */
+HVSMU_API hvsmu_status HVSMU_CALL hvsmu_copy_to_typed_array(qxArray_tag* target, int32_t valueClass, int32_t real,
+                                                             void* destination, int32_t destinationRows,
+                                                             int32_t destinationColumns);
+
 /* The message of the last failed call on this thread; never null. */
 HVSMU_API const char* HVSMU_CALL hvsmu_last_error_message(void);
 
@@ -293,7 +308,9 @@ enum {
     HVSMU_PARAMETER_ROW = 8,              /* the row of a typed element entry */
     HVSMU_PARAMETER_COLUMN = 9,           /* its column */
     HVSMU_PARAMETER_PART = 10,            /* the part a typed entry names */
-    HVSMU_PARAMETER_DESTINATION = 11      /* the destination of hvsmu_get_values */
+    HVSMU_PARAMETER_DESTINATION = 11,     /* the destination of hvsmu_get_values, hvsmu_copy_to_typed_array */
+    HVSMU_PARAMETER_RESULT = 12,          /* the result out-pointer of the element reads */
+    HVSMU_PARAMETER_PRODUCED = 13         /* the produced out-pointer of the exports and the batch read */
 };
 
 /* What the last failed call on this thread said beside its status and
@@ -311,12 +328,6 @@ typedef struct hvsmu_error_detail {
 } hvsmu_error_detail;
 
 HVSMU_API void HVSMU_CALL hvsmu_last_error_detail(hvsmu_error_detail* detail);
-
-/* Diagnostics: raises a native error of the given kind inside the guard, to
- * test its mapping: 0 std::bad_alloc, 1 std::length_error,
- * 2 boost::numeric::bad_numeric_cast, 3 std::runtime_error, 4 a non-standard
- * exception. */
-HVSMU_API hvsmu_status HVSMU_CALL hvsmu_diagnostic_raise(int32_t kind);
 
 #ifdef __cplusplus
 }

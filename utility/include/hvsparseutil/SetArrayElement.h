@@ -8,18 +8,9 @@
 
 #include "ClassTraits.h"
 #include "IndexVector.h"
-#include "UtilityError.h"
+#include "WriteFailureError.h"
 
 namespace hv {
-
-namespace detail {
-
-inline std::string elementName(const IndexVector::Position& position)
-{
-    return "element (" + std::to_string(position.row1) + ", " + std::to_string(position.column1) + ")";
-}
-
-} // namespace detail
 
 // Writes the value of class C at pValue as the real (or imaginary) part of
 // the element at position. The value is copied before the view binds, so
@@ -27,8 +18,8 @@ inline std::string elementName(const IndexVector::Position& position)
 // published before an error is thrown; a failed write leaves every element
 // as it was.
 template <qxClassID C>
-void SetArrayElement(qxArray_tag* pQXArray, const IndexVector::Position& position, bool realComponent,
-                     const void* pValue)
+void writeElementAt(qxArray_tag* pQXArray, const IndexVector::Position& position, bool realComponent,
+                    const void* pValue)
 {
     using T = ElementOf<C>;
     T value;
@@ -39,20 +30,26 @@ void SetArrayElement(qxArray_tag* pQXArray, const IndexVector::Position& positio
     {
         HVSparseMatrix<T> view(pQXArray);
         requireWithin(position, view.numRows(), view.numColumns());
-        failure = view.set(position.row, position.column, value, realComponent);
-        limit = view.capacityLimit();
+        if (!view.set(position.row, position.column, value, realComponent)) [[unlikely]] {
+            failure = view.writeFailure(position.row, position.column);
+            limit = view.capacityLimit();
+        }
     }
-    switch (failure) {
-    case WriteFailure::None:
-        return;
-    case WriteFailure::CapacityLimit:
-        throw AllocationFailure("The " + detail::elementName(position) +
-                                " could not be inserted: the array already holds its largest capacity of " +
-                                std::to_string(limit) + " elements.");
-    case WriteFailure::OutOfMemory:
-        throw AllocationFailure("The " + detail::elementName(position) +
-                                " could not be written: the runtime could not allocate memory. No element has changed.");
-    }
+    if (failure != WriteFailure::None) [[unlikely]]
+        throwWriteFailure(failure, WriteScope::Element,
+                          "element (" + std::to_string(position.row1) + ", " + std::to_string(position.column1) + ")",
+                          limit);
+}
+
+// The write of one element by index vector: reads the value at pValue, then
+// the row and column from indices, then binds the view (writeElementAt).
+template <qxClassID C>
+void SetArrayElement(qxArray_tag* pQXArray, const IndexVector& indices, bool realComponent, const void* pValue)
+{
+    ElementOf<C> value;
+    std::memcpy(&value, pValue, sizeof value);
+    const IndexVector::Position position = indices.rowColumn();
+    writeElementAt<C>(pQXArray, position, realComponent, &value);
 }
 
 } // namespace hv

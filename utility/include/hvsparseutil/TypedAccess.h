@@ -1,20 +1,22 @@
 // Typed access: one element read or written as a value of the array's
 // element type, without runtime arrays.
 //
-// Every operation checks, in order: (1) the target handle names a live
-// sparse array, (2) its class is logical or one of the six numeric ones
-// (UnsupportedClass otherwise: a typed call has no null result to give),
-// (3) valueClass is that class (WrongElementType otherwise; the error's index
-// is the array's class code), (4) the part: a logical array has none but the
-// real one (InvalidValueArray, Parameter::Part), and the caller's value
-// pointer, (5) the target's structure
-// where the view binds, (6) the row and column within the array, (7) the
-// column searched. A failed call leaves the target's elements as they were.
+// The checks of every typed call and their order are stated once, in code:
+// checkTypedCall and findTypedElement below (the target, its class, valueClass,
+// the part, the value pointer; then the target's structure where the lookup
+// binds, the position within the array, the column searched). The try
+// operations and the throwing ones run that one sequence, the try operations
+// giving up at the first check that fails, the others throwing its error. A
+// failed call leaves the target's elements as they were.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 
 #include <qclqcrrt79/qxArray.h>
+
+#include <hvsparse/SparseLookup.h>
 
 #include "ClassTraits.h"
 #include "ElementPart.h"
@@ -28,36 +30,117 @@ namespace detail {
 // UnsupportedClass for a class without an element type, else WrongElementType.
 [[noreturn, gnu::cold, gnu::noinline]] void throwNotTypedAs(qxClassID classId, qxClassID valueClass);
 
+// InvalidValueArray (Parameter::Part): the part is unknown or the class has none such.
+[[noreturn, gnu::cold, gnu::noinline]] void throwNoSuchPart(qxClassID classId, Part part);
+
+// InvalidValueArray (Parameter::Value): the caller's value pointer is null.
+[[noreturn, gnu::cold, gnu::noinline]] void throwNullValuePointer();
+
+// A check that failed once passed when it was run again to throw its error.
+[[noreturn, gnu::cold, gnu::noinline]] void throwCheckChanged();
+
 } // namespace detail
 
-// Check (2) and (3): the class is supported and valueClass is it.
+// What a typed call does at the first check that fails: the try operations
+// give up (GiveUp: an empty result, never an exception), the others throw
+// that check's error (Raise).
+struct GiveUp {
+    static constexpr bool raises = false;
+};
+struct Raise {
+    static constexpr bool raises = true;
+};
+
+namespace detail {
+
+// The refusal of a failed check under Policy: thrower() throws its error
+// under Raise; under GiveUp nothing is called and the result is empty.
+template <class Policy, class Thrower>
+[[gnu::always_inline]] inline std::nullopt_t refuse(Thrower&& thrower) noexcept(!Policy::raises)
+{
+    if constexpr (Policy::raises) {
+        thrower();
+        throwCheckChanged();
+    }
+    return std::nullopt;
+}
+
+} // namespace detail
+
+// Whether the class is supported and valueClass is it.
 [[gnu::always_inline]] inline bool typedClassMatches(qxClassID classId, qxClassID valueClass) noexcept
 {
     return classId == valueClass && isSupportedClass(classId);
 }
 
-// Check (4): the part names a part that arrays of classId have.
+// Whether the part names a part that arrays of classId have: a logical array
+// has only the real one.
 [[gnu::always_inline]] inline bool partExists(qxClassID classId, Part part) noexcept
 {
     const bool known = part == Part::Real || part == Part::Imaginary || part == Part::Both;
     return known && (classId != qxLOGICAL_CLASS || part == Part::Real);
 }
 
-// Checks (1) to (3), throwing, and returns the array's class.
-[[gnu::always_inline]] inline qxClassID requireTypedClass(const qxArray_tag* target, qxClassID valueClass)
+// The checks every typed call starts with, in order: (1) the target names a
+// live sparse array (InvalidTarget), (2) its class is logical or one of the six
+// numeric ones (UnsupportedClass: a typed call has no null result to give) and
+// (3) valueClass is that class (WrongElementType; the error's index is the
+// array's class code), (4) the part exists for the class (InvalidValueArray,
+// Parameter::Part), (5) when checkValue, the caller's value pointer
+// (InvalidValueArray, Parameter::Value). Returns the array's class.
+template <class Policy>
+[[gnu::always_inline]] inline std::optional<qxClassID> checkTypedCall(const qxArray_tag* target, qxClassID valueClass,
+                                                                      Part part, const void* value = nullptr,
+                                                                      bool checkValue = false) noexcept(!Policy::raises)
 {
-    requireSparseTarget(target);
+    if (!qxIsSparse_proxy(target)) [[unlikely]]
+        return detail::refuse<Policy>([&] { detail::throwInvalidTarget(target); });
     const qxClassID classId = qxGetClassID_proxy(target);
     if (!typedClassMatches(classId, valueClass)) [[unlikely]]
-        detail::throwNotTypedAs(classId, valueClass);
+        return detail::refuse<Policy>([&] { detail::throwNotTypedAs(classId, valueClass); });
+    if (!partExists(classId, part)) [[unlikely]]
+        return detail::refuse<Policy>([&] { detail::throwNoSuchPart(classId, part); });
+    if (checkValue && value == nullptr) [[unlikely]]
+        return detail::refuse<Policy>([] { detail::throwNullValuePointer(); });
     return classId;
 }
 
-// Check (4), throwing.
-void requirePart(qxClassID classId, Part part);
+// The checks of the element, after checkTypedCall, in order: (6) the target's
+// structure where the lookup binds (MalformedArray), (7) the position within
+// the array (IndexOutOfRange, Parameter::Row or Parameter::Column), (8) the
+// column searched (MalformedArray). Returns the element's values and whether
+// it is stored.
+template <class T, class Policy>
+[[gnu::always_inline]] inline std::optional<typename SparseLookup<T>::Stored>
+findTypedElement(const SparseLookup<T>& lookup, const qxArray_tag* target, const IndexVector::Position& position,
+                 bool withImaginary) noexcept(!Policy::raises)
+{
+    if (!lookup.bound()) [[unlikely]]
+        return detail::refuse<Policy>([&] { SparseLookup<T>(target, position.column, withImaginary); });
+    if (!positionWithin(position, lookup.numRows(), lookup.numColumns())) [[unlikely]]
+        return detail::refuse<Policy>([&] { requireWithin(position, lookup.numRows(), lookup.numColumns()); });
+    if constexpr (Policy::raises) {
+        // A column out of order throws.
+        return lookup.element(position.row, position.column);
+    } else {
+        // Returned as made: a copy of the optional would be a store of its parts and a wider load back.
+        return lookup.tryElement(position.row, position.column);
+    }
+}
 
-// The caller's value pointer is present (InvalidValueArray, Parameter::Value).
-void requireValuePointer(const void* value);
+// Checks (1) to (3), throwing, and returns the array's class.
+[[gnu::always_inline]] inline qxClassID requireTypedClass(const qxArray_tag* target, qxClassID valueClass)
+{
+    // Real always exists: the part check passes.
+    return *checkTypedCall<Raise>(target, valueClass, Part::Real);
+}
+
+// Check (4), throwing.
+inline void requirePart(qxClassID classId, Part part)
+{
+    if (!partExists(classId, part)) [[unlikely]]
+        detail::throwNoSuchPart(classId, part);
+}
 
 // The two operations below without an error: true when done, false, with
 // nothing written, where they would throw (or, for the overwrite, where the

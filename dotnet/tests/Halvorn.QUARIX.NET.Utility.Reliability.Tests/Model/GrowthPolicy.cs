@@ -3,7 +3,7 @@ namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
 /// <summary>
 /// The capacity a full sparse array grows to: doubling (plus one) in multiples of 64 while below 5 % of
 /// rows × columns, then steps of 1 % of it (rounded up to 64) counted from that threshold, never above
-/// rows × columns. Unsigned 32-bit arithmetic, wrapping as the native policy's does.
+/// rows × columns. A linear capacity past 2^32 − 1 saturates there.
 /// </summary>
 public static class GrowthPolicy
 {
@@ -27,11 +27,9 @@ public static class GrowthPolicy
         }
 
         uint step = RoundUp(Scale(maxSize, 1, 100));
-        unchecked
-        {
-            uint x = minNewSize + step - threshold - 1;
-            return Clamp(threshold - x % step + x);
-        }
+        ulong x = (ulong)minNewSize + step - threshold - 1;
+        ulong linear = threshold + (x - x % step);
+        return Clamp(linear < uint.MaxValue ? (uint)linear : uint.MaxValue);
     }
 
     /// <summary>rows × columns, saturated at 2^32 − 1: the largest capacity the policy grants.</summary>
