@@ -228,7 +228,9 @@ private:
                     prefetch(values.imag, later);
                 }
                 const KeptWrite write = at(n);
-                const auto [offset, stored] = locator.place(write.row, write.column);
+                // Into an array that stores nothing, every write goes in at offset 0.
+                const auto [offset, stored] =
+                    count == 0 ? ReverseLocator::Found{0, false} : locator.place(write.row, write.column);
                 if (inserts > 0 && write.column < raisedFrom) {
                     // ahead counts the new elements of this column and those before it.
                     for (std::uint32_t j = write.column; j < raisedFrom; ++j)
