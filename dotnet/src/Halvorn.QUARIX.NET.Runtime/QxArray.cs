@@ -330,17 +330,26 @@ public sealed class QxArray : IDisposable
     }
 
     /// <summary>A buffer and the <see cref="Count"/> elements it holds, checked against what the array records
-    /// of it.</summary>
+    /// of it and, for a sparse array, against the buffers the runtime's allocator made.</summary>
     /// <exception cref="InvalidOperationException">The buffer is missing, or a sparse array claims more
-    /// elements than its capacity.</exception>
-    private (nint Buffer, int Count) Held(nint buffer)
+    /// elements than its capacity or than its buffers hold.</exception>
+    private unsafe (nint Buffer, int Count) Held(nint buffer)
     {
         uint count = Count;
         if (count != 0 && buffer == 0)
             throw new InvalidOperationException($"The array is malformed: it holds {count} element(s) but a buffer is missing.");
-        if (count != 0 && IsSparse && count > Capacity)
-            throw new InvalidOperationException(
-                $"The sparse array is malformed: it claims {count} stored elements with room for {Capacity}.");
+        if (count != 0 && IsSparse)
+        {
+            if (count > Capacity)
+                throw new InvalidOperationException(
+                    $"The sparse array is malformed: it claims {count} stored elements with room for {Capacity}.");
+            nuint rowBytes, realBytes, imagBytes;
+            RuntimeInterop.SparseBufferBytes(_handle.Handle, &rowBytes, &realBytes, &imagBytes);
+            ulong valueBytes = (ulong)count * ElementSize;
+            if ((ulong)count * sizeof(uint) > rowBytes || valueBytes > realBytes || valueBytes > imagBytes)
+                throw new InvalidOperationException(
+                    $"The sparse array is malformed: it claims {count} stored elements, more than its buffers hold.");
+        }
         return (buffer, checked((int)count));
     }
 

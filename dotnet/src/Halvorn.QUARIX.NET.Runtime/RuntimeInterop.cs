@@ -121,6 +121,12 @@ internal static partial class RuntimeInterop
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial byte IsLiveArray(nint array);
 
+    /// <summary>The bytes of a sparse array's row-index, real and imaginary buffers where the runtime's allocator
+    /// made them; <see cref="nuint.MaxValue"/> for a buffer from elsewhere or a null one.</summary>
+    [LibraryImport(Library, EntryPoint = "qxSparseBufferBytes")]
+    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    internal static unsafe partial void SparseBufferBytes(nint array, nuint* rowBytes, nuint* realBytes, nuint* imagBytes);
+
     [LibraryImport(Library, EntryPoint = "qxRefusedDestroyCount")]
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial long RefusedDestroyCount();
