@@ -340,7 +340,7 @@ public sealed class QxArray : IDisposable
     /// gate.</summary>
     /// <exception cref="InvalidOperationException">The buffer is missing, or a sparse array claims more
     /// elements than its capacity or than its buffers hold.</exception>
-    private unsafe (nint Buffer, int Count) Held(nint buffer)
+    private (nint Buffer, int Count) Held(nint buffer)
     {
         uint count = HeldCount();
         if (count != 0 && buffer == 0)
@@ -350,10 +350,7 @@ public sealed class QxArray : IDisposable
             if (count > Capacity)
                 throw new InvalidOperationException(
                     $"The sparse array is malformed: it claims {count} stored elements with room for {Capacity}.");
-            nuint rowBytes, realBytes, imagBytes;
-            RuntimeInterop.SparseBufferBytes(_handle.Handle, &rowBytes, &realBytes, &imagBytes);
-            ulong valueBytes = (ulong)count * ElementSize;
-            if ((ulong)count * sizeof(uint) > rowBytes || valueBytes > realBytes || valueBytes > imagBytes)
+            if (count > RuntimeInterop.SparseHeldCapacity(_handle.Handle))
                 throw new InvalidOperationException(
                     $"The sparse array is malformed: it claims {count} stored elements, more than its buffers hold.");
         }

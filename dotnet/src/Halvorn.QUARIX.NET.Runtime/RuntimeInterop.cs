@@ -121,11 +121,11 @@ internal static partial class RuntimeInterop
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
     internal static partial byte IsLiveArray(nint array);
 
-    /// <summary>The bytes of a sparse array's row-index, real and imaginary buffers where the runtime's allocator
-    /// made them; <see cref="nuint.MaxValue"/> for a buffer from elsewhere or a null one.</summary>
-    [LibraryImport(Library, EntryPoint = "qxSparseBufferBytes")]
+    /// <summary>The elements a sparse array's buffers hold where the runtime's allocator made them;
+    /// <see cref="uint.MaxValue"/> where it did not.</summary>
+    [LibraryImport(Library, EntryPoint = "qxSparseHeldCapacity")]
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static unsafe partial void SparseBufferBytes(nint array, nuint* rowBytes, nuint* realBytes, nuint* imagBytes);
+    internal static partial uint SparseHeldCapacity(nint array);
 
     [LibraryImport(Library, EntryPoint = "qxRefusedDestroyCount")]
     [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
