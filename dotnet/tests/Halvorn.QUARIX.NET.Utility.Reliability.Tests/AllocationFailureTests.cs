@@ -225,6 +225,6 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
         QxDiagnostics.FailAllocation(0);
         OutOfMemoryException error = Assert.Throws<OutOfMemoryException>(() => new HVSparseMatrixUtil(array.Handle).Get(indices, true));
         Assert.Equal(message, error.Message);
-        Assert.Equal(IntPtr.Zero, result);
+        Assert.Equal<nint>(0, result);
     }
 }

@@ -85,7 +85,7 @@ public sealed class DifferentialTests(ITestOutputHelper output) : Utility.Tests.
         {
             var bytes = new byte[width];
             random.NextBytes(bytes);
-            model.Put((uint)random.Next((int)rows), (uint)random.Next((int)columns), bytes, bytes.Reverse().ToArray());
+            model.Put((uint)random.Next((int)rows), (uint)random.Next((int)columns), bytes, Enumerable.Reverse(bytes).ToArray());
         }
         using QxArray target = Harness.Build(model);
         ValueRecipe value = ValueRecipe.Dense(classCode, Fixtures.Bytes(classCode, 0x5A), Fixtures.Bytes(classCode, 0xA5));

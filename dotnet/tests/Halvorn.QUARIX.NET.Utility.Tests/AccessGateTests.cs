@@ -381,7 +381,7 @@ public sealed class AccessGateTests : RuntimeTest
         {
             view = util.OpenRead<double>();
         }
-        catch (InvalidOperationException e) when (e.Message.Contains("too many", StringComparison.Ordinal))
+        catch (InvalidOperationException e) when (e.Message.Contains("too many"))
         {
             Assert.Throws<InvalidOperationException>(() => util.SetValue(1, 1, 2.0));
             Assert.Throws<InvalidOperationException>(() => util.OpenEdit<double>());

@@ -135,7 +135,7 @@ public sealed class OperationGenerator(Random random)
                 columns = null;
                 break;
             case >= 0.08 and < 0.10:
-                columns = count > 0 && random.Next(2) == 0 ? columns[..^1] : [.. columns, random.Next(1, 3)];
+                columns = count > 0 && random.Next(2) == 0 ? [.. columns.Take(columns.Length - 1)] : [.. columns, random.Next(1, 3)];
                 break;
             case >= 0.10 and < 0.115:
                 realLength = -1;
