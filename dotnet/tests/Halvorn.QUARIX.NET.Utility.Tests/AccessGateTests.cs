@@ -306,7 +306,10 @@ public sealed class AccessGateTests : RuntimeTest
         if (edit)
         {
             using SparseEditView<double> view = util.OpenEdit<double>();
-            Assert.Throws<InvalidOperationException>(() => raw.SetValue(1, 1, 3.0));
+            // The refusal names the array by its address in hexadecimal, on every framework.
+            Assert.Contains($"0x{(ulong)array.Handle.ToInt64():X}:",
+                            Assert.Throws<InvalidOperationException>(() => raw.SetValue(1, 1, 3.0)).Message,
+                            StringComparison.Ordinal);
             Assert.Equal(1.0, raw.GetValue<double>(1, 1));
         }
         else
