@@ -209,7 +209,7 @@ internal sealed class QxArrayHandle : CriticalFinalizerObject
     }
 
     // An address in hexadecimal on every framework (.NET Framework's IntPtr takes no format string).
-    private static string Hex(nint address) => ((ulong)(nuint)address).ToString("X");
+    internal static string Hex(nint address) => ((ulong)(nuint)address).ToString("X");
 
     private void Destroy()
     {

@@ -99,6 +99,11 @@ internal static class RuntimeInterop
     [DllImport(Library, EntryPoint = "qxIsLiveArray", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     internal static extern byte IsLiveArray(nint array);
 
+    /// <summary>The elements a sparse array's buffers hold where the runtime's allocator made them;
+    /// <see cref="uint.MaxValue"/> where it did not.</summary>
+    [DllImport(Library, EntryPoint = "qxSparseHeldCapacity", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern uint SparseHeldCapacity(nint array);
+
     [DllImport(Library, EntryPoint = "qxRefusedDestroyCount", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     internal static extern long RefusedDestroyCount();
 }

@@ -181,6 +181,36 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
         });
 
     [Fact]
+    public void Bindings_refuse_to_copy_more_elements_than_the_buffers_hold()
+    {
+        QxArray array = ThreeByFour(QxClass.Double, complex: true, capacity: Capacity);
+        nint handle = array.Handle;
+        uint* jc = (uint*)RuntimeInterop.GetJc(handle);
+        // Count and capacity consistent with each other, both above what the buffers of 5 elements hold.
+        RuntimeInterop.SetNzmax(handle, 64);
+        jc[4] = 64;
+        try
+        {
+            var util = new HVSparseMatrixUtil(array);
+            foreach (Action copy in new Action[]
+                     {
+                         () => array.GetRowIndices(), () => array.GetRealValues<double>(),
+                         () => array.GetImaginaryValues<double>(),
+                     })
+                Assert.Contains("malformed", Assert.Throws<InvalidOperationException>(copy).Message, StringComparison.Ordinal);
+            Assert.Contains("malformed", Assert.Throws<ArgumentException>(() => util.GetValue<double>(1, 1)).Message,
+                            StringComparison.Ordinal);
+            Assert.Contains("malformed", Assert.Throws<ArgumentException>(() => util.OpenRead<double>().Dispose()).Message,
+                            StringComparison.Ordinal);
+        }
+        finally
+        {
+            jc[4] = 5;
+            RuntimeInterop.SetNzmax(handle, Capacity);
+        }
+    }
+
+    [Fact]
     public void Value_array_without_a_data_buffer_cannot_supply_a_value()
     {
         QxArray array = ThreeByFour(QxClass.Double, complex: false);
