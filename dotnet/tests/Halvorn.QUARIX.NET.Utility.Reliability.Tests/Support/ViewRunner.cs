@@ -100,6 +100,38 @@ public static class ViewRunner<T> where T : unmanaged
         return null;
     }
 
+    /// <summary>
+    /// Opens an edit view, makes allocation point <paramref name="failAt"/> fail (none when negative; reallocations
+    /// moving), makes the step, and checks it against the model with the same failure: the step's exception, the
+    /// array, and the view's extents and a read at the step's first position, the view staying usable.
+    /// </summary>
+    public static SweepPoint StepWithFailure(QxArray target, DenseModel model, EditStep step, long failAt)
+    {
+        using SparseEditView<T> view = new HVSparseMatrixUtil(target).OpenEdit<T>();
+        QxDiagnostics.SetMovingRealloc(true);
+        QxDiagnostics.ResetAllocationPointCount();
+        if (failAt >= 0)
+            QxDiagnostics.FailAllocation(failAt);
+        string? fault;
+        Outcome expected;
+        long points;
+        try
+        {
+            fault = RunStep(view, model, step, failAt, out expected);
+            points = (long)QxDiagnostics.AllocationPointCount;
+        }
+        finally
+        {
+            QxDiagnostics.CancelAllocationFailure();
+            QxDiagnostics.SetMovingRealloc(false);
+        }
+        fault ??= ViewDispatch.ArrayDifference(target, model);
+        fault ??= Extents(view, model);
+        (int row, int column) = step.Batch is { Rows.Length: > 0 } b ? (b.Rows[0], b.Columns![0]) : (step.Row, step.Column);
+        fault ??= RunStep(view, model, new EditStep(EditKind.Read, row, column), -1, out _);
+        return new SweepPoint(fault, expected, points);
+    }
+
     /// <summary>One element or batch step in the open view, applied to the model with the planned allocation
     /// failure; how the step's exception or result differs from the model's outcome, or null.</summary>
     public static string? RunStep(SparseEditView<T> view, DenseModel model, EditStep step, long failAt, out Outcome expected)
@@ -253,6 +285,10 @@ public static class ViewRunner<T> where T : unmanaged
     private static string Hex(byte[] values) => Hex(new ReadOnlySpan<byte>(values));
 }
 
+/// <summary>One run of an allocation sweep: what went wrong or null, the model's outcome, and the allocation points
+/// the step reached.</summary>
+public sealed record SweepPoint(string? Fault, Outcome Expected, long Points);
+
 /// <summary>The view operations dispatched to <see cref="ViewRunner{T}"/> by the array's class.</summary>
 public static class ViewDispatch
 {
@@ -276,6 +312,19 @@ public static class ViewDispatch
             : after.DifferenceFrom(model) is { } contents ? "contents: " + contents
             : null;
     }
+
+    /// <inheritdoc cref="ViewRunner{T}.StepWithFailure"/>
+    public static SweepPoint StepWithFailure(QxArray target, DenseModel model, EditStep step, long failAt) => model.ClassCode switch
+    {
+        3 => ViewRunner<bool>.StepWithFailure(target, model, step, failAt),
+        6 => ViewRunner<double>.StepWithFailure(target, model, step, failAt),
+        7 => ViewRunner<float>.StepWithFailure(target, model, step, failAt),
+        9 => ViewRunner<byte>.StepWithFailure(target, model, step, failAt),
+        10 => ViewRunner<short>.StepWithFailure(target, model, step, failAt),
+        12 => ViewRunner<int>.StepWithFailure(target, model, step, failAt),
+        14 => ViewRunner<long>.StepWithFailure(target, model, step, failAt),
+        _ => throw new ArgumentOutOfRangeException(nameof(model), model.ClassCode, "views open on the supported classes"),
+    };
 
     private static string? Run<T>(QxArray target, DenseModel model, Operation op) where T : unmanaged
         => op.Call == Call.ReadView ? ViewRunner<T>.Read(target, model, op) : ViewRunner<T>.Edit(target, model, op);
