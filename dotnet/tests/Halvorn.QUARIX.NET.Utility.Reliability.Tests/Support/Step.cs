@@ -66,16 +66,18 @@ public static class Step
     }
 
     /// <summary>A view operation (<see cref="ViewDispatch"/>), then the checks of every call: the array against the
-    /// model, and the live arrays and blocks (an imaginary buffer the view's writes may add).</summary>
+    /// model, and the live arrays and blocks (an imaginary buffer the view's writes may add). The outcome's result
+    /// lists the edit view's steps.</summary>
     private static string? RunView(QxArray target, DenseModel model, Operation op, out Outcome expected)
     {
-        expected = new Outcome(null, null, 0, []);
+        var made = new List<string>();
+        expected = new Outcome(null, made, 0, []);
         bool wasComplex = model.Complex;
         long arrays = QxDiagnostics.LiveArrayCount, blocks = QxDiagnostics.LiveBlockCount;
         var faults = new List<string>();
         try
         {
-            if (ViewDispatch.Run(target, model, op) is { } fault)
+            if (ViewDispatch.Run(target, model, op, made) is { } fault)
                 faults.Add(fault);
         }
         catch (Exception e)

@@ -78,7 +78,8 @@ public static class ViewRunner<T> where T : unmanaged
 
     /// <summary>Opens an edit view and makes the steps through it, each checked against the model as it goes:
     /// the step's exception or read, the array's buffers, and the view's extents.</summary>
-    public static string? Edit(QxArray target, DenseModel model, Operation op)
+    /// <param name="made">Receives each step made, with the exception the model expected of it.</param>
+    public static string? Edit(QxArray target, DenseModel model, Operation op, List<string> made)
     {
         var util = new HVSparseMatrixUtil(target);
         using SparseEditView<T> view = util.OpenEdit<T>();
@@ -90,8 +91,11 @@ public static class ViewRunner<T> where T : unmanaged
             {
                 EditKind.Walk => WalkDifference(view, model),
                 EditKind.UtilityRead => UtilityReadDifference(util, model, step.Batch!),
-                _ => RunStep(view, model, step, -1, out _),
+                _ => RunStep(view, model, step, -1, out Outcome expected)
+                     ?? Made(made, expected.Error is { } error ? $"{step.Kind} raising {error.GetType().Name}" : step.Kind.ToString()),
             };
+            if (step.Kind is EditKind.Walk or EditKind.UtilityRead)
+                made.Add(step.Kind.ToString());
             fault ??= ViewDispatch.ArrayDifference(target, model);
             fault ??= Extents(view, model);
             if (fault is not null)
@@ -130,6 +134,12 @@ public static class ViewRunner<T> where T : unmanaged
         (int row, int column) = step.Batch is { Rows.Length: > 0 } b ? (b.Rows[0], b.Columns![0]) : (step.Row, step.Column);
         fault ??= RunStep(view, model, new EditStep(EditKind.Read, row, column), -1, out _);
         return new SweepPoint(fault, expected, points);
+    }
+
+    private static string? Made(List<string> made, string step)
+    {
+        made.Add(step);
+        return null;
     }
 
     /// <summary>One element or batch step in the open view, applied to the model with the planned allocation
@@ -292,15 +302,16 @@ public sealed record SweepPoint(string? Fault, Outcome Expected, long Points);
 /// <summary>The view operations dispatched to <see cref="ViewRunner{T}"/> by the array's class.</summary>
 public static class ViewDispatch
 {
-    public static string? Run(QxArray target, DenseModel model, Operation op) => model.ClassCode switch
+    /// <param name="made">Receives the edit view's steps (<see cref="ViewRunner{T}.Edit"/>).</param>
+    public static string? Run(QxArray target, DenseModel model, Operation op, List<string> made) => model.ClassCode switch
     {
-        3 => Run<bool>(target, model, op),
-        6 => Run<double>(target, model, op),
-        7 => Run<float>(target, model, op),
-        9 => Run<byte>(target, model, op),
-        10 => Run<short>(target, model, op),
-        12 => Run<int>(target, model, op),
-        14 => Run<long>(target, model, op),
+        3 => Run<bool>(target, model, op, made),
+        6 => Run<double>(target, model, op, made),
+        7 => Run<float>(target, model, op, made),
+        9 => Run<byte>(target, model, op, made),
+        10 => Run<short>(target, model, op, made),
+        12 => Run<int>(target, model, op, made),
+        14 => Run<long>(target, model, op, made),
         _ => throw new ArgumentOutOfRangeException(nameof(model), model.ClassCode, "views open on the supported classes"),
     };
 
@@ -326,6 +337,6 @@ public static class ViewDispatch
         _ => throw new ArgumentOutOfRangeException(nameof(model), model.ClassCode, "views open on the supported classes"),
     };
 
-    private static string? Run<T>(QxArray target, DenseModel model, Operation op) where T : unmanaged
-        => op.Call == Call.ReadView ? ViewRunner<T>.Read(target, model, op) : ViewRunner<T>.Edit(target, model, op);
+    private static string? Run<T>(QxArray target, DenseModel model, Operation op, List<string> made) where T : unmanaged
+        => op.Call == Call.ReadView ? ViewRunner<T>.Read(target, model, op) : ViewRunner<T>.Edit(target, model, op, made);
 }
