@@ -256,10 +256,16 @@ public sealed class OperationGenerator(Random random)
         return new Operation(Call.EditView, null, Steps: steps);
     }
 
-    /// <summary>A value to add: as <see cref="Value"/>, a NaN made a small value.</summary>
+    /// <summary>A value to add: as <see cref="Value"/>, a NaN made a small value; for the floating classes
+    /// sometimes a negative zero, which a sum that starts from zero turns into a positive one.</summary>
     private byte[] Addend(int classCode, int width)
     {
         byte[] bytes = Value(width);
+        if (classCode is 6 or 7 && random.Next(8) == 0)
+        {
+            Array.Clear(bytes, 0, width);
+            bytes[width - 1] = 0x80;
+        }
         bool nan = classCode switch
         {
             6 => double.IsNaN(BitConverter.ToDouble(bytes, 0)),
