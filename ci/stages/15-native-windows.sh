@@ -4,7 +4,7 @@
 # and build/win-x86/lib (packaging/scripts/build-natives.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash ci/install-dependencies.sh cross-windows
+bash ci/install-dependencies.sh cross-windows wine
 
 source ci/stage-summary.sh
 

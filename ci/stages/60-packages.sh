@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Distribution: the release trees of the four served platforms; the installed CMake package and
 # its consumer; the managed suites against the linux-x64 release libraries; the NuGet package, its
-# contents checked and its managed assemblies the same from a clone at another path; and its
-# consumer: run on linux-x64 for a runtime identifier and portable, built for linux-arm64, win-x64
-# and win-x86, refused for runtime identifiers without native libraries, and published
-# self-contained for win-x64 and run under Wine.
+# contents checked (the glibc ceiling among them) and its managed assemblies the same from a clone
+# at another path; and its consumer: run on linux-x64 for a runtime identifier, portable and
+# published with Native AOT, built for linux-arm64, win-x64 and win-x86, refused for runtime
+# identifiers without native libraries, and published self-contained for win-x64 and win-x86 and
+# run under Wine. C consumers of the installed tree through pkg-config and through the CMake
+# package without Boost.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash ci/install-dependencies.sh example cross-arm64 packages cross-windows
+bash ci/install-dependencies.sh example cross-arm64 packages cross-windows wine
 source ci/stage-summary.sh
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
@@ -48,6 +50,33 @@ cmake_consumer() {
 }
 check "cmake --install and the CMake consumer" cmake_consumer
 
+# The C interface from C: through the installed pkg-config files, and through the CMake package
+# with Boost hidden from CMake (only the engine target needs it).
+c_prefix() {
+  [[ -d "$work/c-prefix" ]] || cmake --install build/release --prefix "$work/c-prefix" >/dev/null
+}
+c_consumer_pkg_config() {
+  c_prefix
+  export PKG_CONFIG_PATH=$work/c-prefix/lib/pkgconfig
+  local flags
+  flags=$(pkg-config --cflags --libs hvsparsematrixutil)
+  echo "pkg-config --cflags --libs hvsparsematrixutil: $flags"
+  # shellcheck disable=SC2086 # the flags are words
+  cc -std=c11 -Wall -Wextra -Wpedantic -Werror packaging/c-consumer/main.c $flags \
+    -Wl,-rpath,"$(pkg-config --variable=libdir hvsparsematrixutil)" -o "$work/c-consumer-pkg-config"
+  "$work/c-consumer-pkg-config"
+}
+check "a C consumer built through pkg-config runs" c_consumer_pkg_config
+c_consumer_cmake_without_boost() {
+  c_prefix
+  cmake -S packaging/c-consumer -B "$work/c-consumer" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$work/c-prefix" -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON >"$work/c-consumer.log"
+  grep -F "no engine target" "$work/c-consumer.log"
+  cmake --build "$work/c-consumer" -j "$(nproc)"
+  "$work/c-consumer/c-consumer"
+}
+check "a C consumer built through the CMake package with Boost hidden runs" c_consumer_cmake_without_boost
+
 # The managed suites against the linux-x64 libraries the package ships, libstdc++ linked in.
 check "the managed suites against the release libraries of linux-x64" \
   ci/managed-suites.sh build/release/lib build/managed-release
@@ -64,6 +93,23 @@ version=${package##*/Halvorn.QUARIX.NET.Utility.}
 version=${version%.nupkg}
 
 check "package contents" packaging/scripts/check-nupkg.sh "$package"
+
+# The package check against a copy of the package whose linux-x64 runtime library needs
+# GLIBC_2.32 (it reads glibc's __libc_single_threaded).
+glibc_ceiling_kept() {
+  local copy=$work/above-ceiling log=$work/above-ceiling.log
+  mkdir -p "$copy/runtimes/linux-x64/native"
+  echo 'extern char __libc_single_threaded; int single(void) { return __libc_single_threaded; }' |
+    cc -shared -fPIC -x c - -o "$copy/runtimes/linux-x64/native/libqclqcrrt79.so"
+  cp "$package" "$copy/package.nupkg"
+  (cd "$copy" && zip -q package.nupkg runtimes/linux-x64/native/libqclqcrrt79.so)
+  if packaging/scripts/check-nupkg.sh "$copy/package.nupkg" >"$log" 2>&1; then
+    echo "the package check passed a library that needs GLIBC_2.32" >&2
+    return 1
+  fi
+  grep -F "runtimes/linux-x64/native/libqclqcrrt79.so needs GLIBC_2.32, above the ceiling GLIBC_2.27" "$log"
+}
+check "the package check refuses a library that needs glibc above 2.27" glibc_ceiling_kept
 
 # The packed assemblies against those built from a copy of the working tree at another path.
 same_assemblies_elsewhere() {
@@ -107,6 +153,21 @@ run_portable() {
   dotnet "$work/portable/NuGetConsumer.dll"
 }
 check "the portable NuGet consumer runs" run_portable
+
+# Published with Native AOT (clang drives the link, lld links): a native executable, no assembly
+# beside it, no trimming or AOT warning from the package's assemblies (the consumer treats warnings
+# as errors).
+run_native_aot() {
+  dotnet publish "$consumer" -c Release -r linux-x64 --self-contained -p:PublishAot=true -p:LinkerFlavor=lld \
+    -p:HVPackageVersion="$version" -o "$work/aot"
+  [[ ! -e "$work/aot/NuGetConsumer.dll" && ! -e "$work/aot/Halvorn.QUARIX.NET.Utility.dll" ]] || {
+    echo "the AOT publish left managed assemblies: $(cd "$work/aot" && ls ./*.dll)" >&2
+    return 1
+  }
+  file -b "$work/aot/NuGetConsumer"
+  "$work/aot/NuGetConsumer"
+}
+check "the NuGet consumer published with Native AOT for linux-x64 runs" run_native_aot
 
 build_linux_arm64() {
   dotnet build "$consumer" -c Release -r linux-arm64 -p:UseAppHost=false \
@@ -166,15 +227,23 @@ EOF
 }
 check "a portable build for net10.0-ios is warned that the package serves no library for it" warned_for_ios
 
-run_win_x64() {
-  dotnet publish "$consumer" -c Release -r win-x64 --self-contained -p:HVPackageVersion="$version" \
-    -o "$work/win-x64"
+declare -A windows_machine=([win-x64]="PE32+ executable * x86-64*" [win-x86]="PE32 executable * Intel 80386*")
+run_windows() { # <rid>
+  local rid=$1 description
+  dotnet publish "$consumer" -c Release -r "$rid" --self-contained -p:HVPackageVersion="$version" \
+    -o "$work/$rid"
+  description=$(file -b "$work/$rid/NuGetConsumer.exe")
+  echo "NuGetConsumer.exe: $description"
+  # shellcheck disable=SC2053 # the machine description is a pattern
+  [[ "$description" == ${windows_machine[$rid]} ]] || { echo "NuGetConsumer.exe is no $rid executable" >&2; return 1; }
   # The prefix of the Windows suites (ci/stages/15-native-windows.sh), headless, without Gecko; the
   # .NET host needs wine's mscoree, which those suites leave out.
   export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mshtml="
   unset DISPLAY
-  ci/wine-run.sh "$work/win-x64/NuGetConsumer.exe"
+  ci/wine-run.sh "$work/$rid/NuGetConsumer.exe"
 }
-check "the NuGet consumer published self-contained for win-x64 runs under Wine" run_win_x64
+for rid in win-x64 win-x86; do
+  check "the NuGet consumer published self-contained for $rid runs under Wine" run_windows "$rid"
+done
 
 stage_summary "$passed" "$failed" 0

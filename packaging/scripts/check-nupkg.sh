@@ -4,8 +4,9 @@
 #    check of buildTransitive/;
 #  - the native module and runtime library for exactly linux-x64, linux-arm64, win-x64 and
 #    win-x86, each of its runtime identifier's machine type;
-#  - each Linux library needs glibc 2.32 at most (the ceiling stated in the README), no version of
-#    libstdc++ (GLIBCXX_, CXXABI_), no library beyond glibc's, libgcc_s and the package's own;
+#  - each Linux library needs glibc 2.27 at most (the floor of .NET 10, stated in the README), no
+#    version of libstdc++ (GLIBCXX_, CXXABI_), no library beyond glibc's, libgcc_s and the package's
+#    own;
 #  - each Windows library needs no DLL beyond Windows' own and the package's;
 #  - each native library exports exactly the C interface its header declares;
 #  - each assembly carries its PDB, whose sources link to the repository at the package's commit,
@@ -14,7 +15,7 @@
 set -euo pipefail
 package=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-glibc_ceiling=2.32
+glibc_ceiling=2.27
 
 problems=0
 problem() {
@@ -47,7 +48,10 @@ declared() { # <macro> <header>...
   grep -hoE "^$macro [^(]*\(" "$@" | sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u
 }
 declared QX_API "$root"/runtime/include/qclqcrrt79/*.h >"$work/qclqcrrt79.api"
-declared HVSMU_API "$root"/utility/include/hvsparseutil/HVSparseMatrixUtilAbi.h >"$work/HVSparseMatrixUtil.api"
+# The module's interface is its entries and its view entries; it also exports its test hooks,
+# whose header is not installed.
+declared HVSMU_API "$root"/utility/include/hvsparseutil/HVSparseMatrix{Util,View}Abi.h \
+  "$root"/utility/include/hvsparseutil/HVSparseMatrixUtilDiagnostics.h >"$work/HVSparseMatrixUtil.api"
 
 # Exported functions against the interface: none missing, none more. A Linux library may also
 # export data that belongs to one of those functions (the type information of a local class).

@@ -156,6 +156,7 @@ public:
     std::optional<std::string> step()
     {
         const TypedKind kind = m_in.PickValueInArray(typedKinds);
+        m_wrote = kind == TypedKind::SetValue || kind == TypedKind::SetValues;
         switch (kind) {
         case TypedKind::GetValue: return getValue(decode());
         case TypedKind::TryGetValue: return tryGetValue(decode());
@@ -171,6 +172,9 @@ public:
         }
         return std::nullopt;
     }
+
+    // Whether the last step wrote: the twins are compared after each write and once at the end.
+    bool wrote() const { return m_wrote; }
 
     std::optional<std::string> twinsAgree() const
     {
@@ -249,10 +253,7 @@ private:
             return s == prologue ? std::nullopt : where("hvsmu_get_value", s, prologue);
         Bytes expected;
         const hvsmu_status e = elementRead(d, expected);
-        // The element read of a real array's imaginary part gives its zero without checking the column.
-        const bool uncheckedImaginaryZero = e == HVSMU_OK && s == HVSMU_MALFORMED_ARRAY &&
-                                            d.part == HVSMU_PART_IMAGINARY && !qxIsComplex_proxy(b());
-        if (s != e && !uncheckedImaginaryZero)
+        if (s != e)
             return where("hvsmu_get_value against the element read", s, e);
         if (s != HVSMU_OK)
             return std::nullopt;
@@ -584,6 +585,7 @@ private:
     Harness m_typed;
     Harness m_element;
     bool m_large; // a large array made, or none allowed
+    bool m_wrote = false;
 };
 
 } // namespace
@@ -594,9 +596,13 @@ std::optional<std::string> runTypedCase(const StartingArray& setup, FuzzedDataPr
     for (std::size_t n = 0; n < maxTypedOperations && in.remaining_bytes() > 0; ++n) {
         if (auto failure = run.step())
             return "typed operation " + std::to_string(n + 1) + ": " + *failure;
+        if (!run.wrote())
+            continue;
         if (auto failure = run.twinsAgree())
             return "typed operation " + std::to_string(n + 1) + ": " + *failure;
     }
+    if (auto failure = run.twinsAgree())
+        return "after the typed operations: " + *failure;
     return std::nullopt;
 }
 

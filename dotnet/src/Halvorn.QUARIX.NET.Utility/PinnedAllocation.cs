@@ -54,7 +54,17 @@ internal sealed unsafe class PinnedAllocation : IDisposable
             // A dimension above int.MaxValue arrives negative; new T[rows, columns] would overflow the same way.
             if (rows < 0 || columns < 0)
                 throw new OverflowException();
-            Array array = rank == 1 ? Array.CreateInstance(elementType, rows) : Array.CreateInstance(elementType, rows, columns);
+            Array array = Type.GetTypeCode(elementType) switch
+            {
+                TypeCode.Boolean => New<bool>(rank, rows, columns),
+                TypeCode.Double => New<double>(rank, rows, columns),
+                TypeCode.Single => New<float>(rank, rows, columns),
+                TypeCode.Byte => New<byte>(rank, rows, columns),
+                TypeCode.Int16 => New<short>(rank, rows, columns),
+                TypeCode.Int32 => New<int>(rank, rows, columns),
+                TypeCode.Int64 => New<long>(rank, rows, columns),
+                _ => throw new InvalidOperationException($"No array of {elementType} is made here."),
+            };
             *zeroed = 1;
             return allocation.Provide(array, storage);
         }
@@ -63,6 +73,11 @@ internal sealed unsafe class PinnedAllocation : IDisposable
             return allocation.Refuse(e);
         }
     }
+
+    /// <summary>A new <c>T[rows]</c> (rank 1) or <c>T[rows, columns]</c>, typed, so that ahead-of-time
+    /// compilation knows every array type made.</summary>
+    private static Array New<T>(int rank, int rows, int columns)
+        => rank == 1 ? new T[rows] : new T[rows, columns];
 
     /// <summary>
     /// Keeps the array as the result, pins it and hands out its first element through
