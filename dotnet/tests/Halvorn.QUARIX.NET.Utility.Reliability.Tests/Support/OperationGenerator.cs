@@ -248,7 +248,8 @@ public sealed class OperationGenerator(Random random)
                 default:
                 {
                     int[] at = Indices(m) is { Length: >= 2 } indices ? indices : [1, 1];
-                    steps.Add(new EditStep(kind, at[0], at[1], kind == EditKind.Add ? Addend(m.ClassCode, width) : Value(width)));
+                    steps.Add(new EditStep(kind, at[0], at[1], kind == EditKind.Add ? Addend(m.ClassCode, width) : Value(width),
+                                           Form: random.Next(3)));
                     break;
                 }
             }

@@ -173,7 +173,12 @@ public static class ViewRunner<T> where T : unmanaged
         switch (step.Kind)
         {
             case EditKind.Set:
-                view[step.Row, step.Column] = ValueOf(step.Value!);
+                if (step.Form == 1)
+                    view.SetValue(step.Row, step.Column, ValueOf(step.Value!));
+                else if (step.Form == 2)
+                    view.SetValue(step.Row, step.Column, true, ValueOf(step.Value!));
+                else
+                    view[step.Row, step.Column] = ValueOf(step.Value!);
                 return null;
             case EditKind.SetImag:
                 view.SetValue(step.Row, step.Column, false, ValueOf(step.Value!));
@@ -187,10 +192,16 @@ public static class ViewRunner<T> where T : unmanaged
             case EditKind.AddComplexElements:
                 view.AddElements(step.Batch!.Rows, step.Batch.Columns, ValuesOf(step.Batch.Real!), ValuesOf(step.Batch.Imag!));
                 return null;
+            case EditKind.Read when step.Form != 0:
+            {
+                T value = step.Form == 1 ? view.GetValue(step.Row, step.Column) : view.GetValue(step.Row, step.Column, true);
+                return new ElementRead(expected.Result is ElementRead { Stored: true }, BytesOf(value));
+            }
             case EditKind.Read:
             {
                 bool stored = view.TryGetValue(step.Row, step.Column, out T value);
-                T read = view.GetValue(step.Row, step.Column);
+                T read = view[step.Row, step.Column];
+                // Both reads must give the model's value: a difference between them shows as a longer value.
                 return BytesOf(read).AsSpan().SequenceEqual(BytesOf(value))
                     ? new ElementRead(stored, BytesOf(value))
                     : new ElementRead(stored, [.. BytesOf(value), .. BytesOf(read)]);
