@@ -7,7 +7,8 @@ namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
 
 /// <summary>
 /// Random starting arrays and operations for the differential run, mostly valid calls on stored and
-/// unstored elements, some with bad arguments; one call in five a batch.
+/// unstored elements, some with bad arguments; one call in five a batch, and on an array of a supported class
+/// about one in twelve a read view or an edit view making a few steps.
 /// </summary>
 public sealed class OperationGenerator(Random random)
 {
