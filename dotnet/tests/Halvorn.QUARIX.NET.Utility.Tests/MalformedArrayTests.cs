@@ -23,7 +23,7 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
     public enum Malformation
     {
         ColumnStartsDescend, MiddleColumnStartHuge, FirstColumnStartNotZero, CountAboveCapacity, NullRowIndices,
-        NullRealValues, RowsDescend, RowRepeated, RowPastTheRowCount,
+        NullRealValues, CapacityAboveBuffers, RowsDescend, RowRepeated, RowPastTheRowCount,
     }
 
     private const uint Capacity = 5;
@@ -49,6 +49,8 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
             case Malformation.CountAboveCapacity: RuntimeInterop.SetNzmax(handle, Capacity - 1); break;
             case Malformation.NullRowIndices: RuntimeInterop.SetIr(handle, 0); break;
             case Malformation.NullRealValues: RuntimeInterop.SetData(handle, 0); break;
+            // The runtime's allocator made the buffers: they hold the capacity they were made with.
+            case Malformation.CapacityAboveBuffers: RuntimeInterop.SetNzmax(handle, Capacity + 1); break;
             case Malformation.RowsDescend: (ir[0], ir[1]) = (2, 0); break;
             case Malformation.RowRepeated: ir[1] = 0; break;
             case Malformation.RowPastTheRowCount: ir[4] = 3; break;
@@ -75,7 +77,7 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
         }
         finally
         {
-            if (array.Capacity == Capacity)
+            if (array.Capacity == Capacity || malformation == Malformation.CapacityAboveBuffers)
                 restore();
         }
     }
