@@ -55,7 +55,7 @@ void radixSort(benchmark::State& state, const SortInput& in)
         state.PauseTiming();
         keys = in.keys;
         state.ResumeTiming();
-        const std::uint64_t* sorted = hv::BatchSort::sortPacked(keys, in.layout, spare.get());
+        const std::uint64_t* sorted = hv::BatchSort::sortPacked(keys.data(), keys.size(), in.layout, spare.get());
         benchmark::DoNotOptimize(sorted);
         if (!checked && !std::equal(in.expected.begin(), in.expected.end(), sorted))
             state.SkipWithError("the radix sort disagrees with std::sort");

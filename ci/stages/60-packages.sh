@@ -5,11 +5,11 @@
 # at another path; and its consumer: run on linux-x64 for a runtime identifier, portable and
 # published with Native AOT, built for linux-arm64, win-x64 and win-x86, refused for runtime
 # identifiers without native libraries, and published self-contained for win-x64 and win-x86 and
-# run under Wine. C consumers of the installed tree through pkg-config and through the CMake
-# package without Boost.
+# run under Wine; for net48 under Mono and for net8.0 and net9.0, and refused for net45. C consumers
+# of the installed tree through pkg-config and through the CMake package without Boost.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash ci/install-dependencies.sh example cross-arm64 packages cross-windows wine
+bash ci/install-dependencies.sh example cross-arm64 packages cross-windows wine mono
 source ci/stage-summary.sh
 export DOTNET_NOLOGO=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
 
@@ -121,11 +121,13 @@ same_assemblies_elsewhere() {
   dotnet build "$copy/dotnet/src/Halvorn.QUARIX.NET.Utility" -c Release -p:ContinuousIntegrationBuild=true \
     -p:HVNativeDir="$PWD/build/release/lib" >/dev/null
   unzip -q "$package" 'lib/*' -d "$work/packed"
-  local assembly
-  for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
-    cmp "$work/packed/lib/net10.0/$assembly.dll" \
-      "$copy/dotnet/src/$assembly/bin/Release/net10.0/$assembly.dll"
-    echo "$assembly.dll: the same bytes from $PWD and $copy"
+  local assembly framework
+  for framework in net10.0 netstandard2.0; do
+    for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
+      cmp "$work/packed/lib/$framework/$assembly.dll" \
+        "$copy/dotnet/src/$assembly/bin/Release/$framework/$assembly.dll"
+      echo "$framework/$assembly.dll: the same bytes from $PWD and $copy"
+    done
   done
 }
 check "managed assemblies identical from a clone at another path" same_assemblies_elsewhere
@@ -218,7 +220,7 @@ warned_for_ios() {
     <TargetFramework>net10.0-ios</TargetFramework>
     <TargetPlatformIdentifier>iOS</TargetPlatformIdentifier>
   </PropertyGroup>
-  <Import Project="$PWD/build/nuget/packages/halvorn.quarix.net.utility/$version/buildTransitive/Halvorn.QUARIX.NET.Utility.targets" />
+  <Import Project="$PWD/build/nuget/packages/halvorn.quarix.net.utility/$version/buildTransitive/net10.0/Halvorn.QUARIX.NET.Utility.targets" />
   <Target Name="PrepareForBuild" />
 </Project>
 EOF
@@ -245,5 +247,15 @@ run_windows() { # <rid>
 for rid in win-x64 win-x86; do
   check "the NuGet consumer published self-contained for $rid runs under Wine" run_windows "$rid"
 done
+
+# --- Frameworks other than net10.0: the netstandard2.0 assemblies for .NET Framework 4.8 under Mono
+# and for .NET 8 and 9; NuGet's own NU1202 for a framework no lib/ folder serves (ci/framework-consumer.sh).
+check "the NuGet consumer for net48 runs under Mono" ci/framework-consumer.sh "$version" net48 "$work/frameworks"
+for framework in net8.0 net9.0; do
+  check "the NuGet consumer for $framework runs on the netstandard2.0 assemblies" \
+    ci/framework-consumer.sh "$version" "$framework" "$work/frameworks"
+done
+check "a consumer for net45 is refused with NU1202" ci/framework-consumer.sh "$version" net45 "$work/frameworks"
+# ---
 
 stage_summary "$passed" "$failed" 0

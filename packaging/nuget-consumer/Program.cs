@@ -15,11 +15,14 @@ void Check(bool condition, string what)
     }
 }
 
+#if NET
 // The native libraries come from the package's runtimes/<rid>/native: the host finds them as it finds
 // those of every call into them, beside the application or by the runtime identifier of the machine.
+// (.NET Framework and Mono load them from beside the application, with the first call.)
 foreach (string library in new[] { "HVSparseMatrixUtil", "qclqcrrt79" })
     Check(NativeLibrary.TryLoad(library, typeof(HVSparseMatrixUtil).Assembly, null, out _),
           $"the native library {library} loads");
+#endif
 
 long liveArrays = QxDiagnostics.LiveArrayCount;
 long liveBlocks = QxDiagnostics.LiveBlockCount;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Lists a .nupkg of Halvorn.QUARIX.NET.Utility and checks what it holds:
-#  - both managed assemblies with their XML documentation, the readme, the icon and the build
-#    check of buildTransitive/;
+#  - both managed assemblies with their XML documentation for each framework (net10.0 and
+#    netstandard2.0, the latter depending on System.Memory), the readme, the icon and the build check
+#    of buildTransitive/<framework>/, nothing at the root of buildTransitive/ or build/ (which would
+#    apply to every framework, and keep NuGet from refusing one that no lib/ folder serves);
 #  - the native module and runtime library for exactly linux-x64, linux-arm64, win-x64 and
 #    win-x86, each of its runtime identifier's machine type;
 #  - each Linux library needs glibc 2.27 at most (the floor of .NET 10, stated in the README), no
@@ -33,13 +35,20 @@ unzip -q "$package" -d "$work"
 require() {
   grep -qxF "$1" <<<"$entries" || problem "missing $1"
 }
-for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
-  require "lib/net10.0/$assembly.dll"
-  require "lib/net10.0/$assembly.xml"
+frameworks=(net10.0 netstandard2.0)
+for framework in "${frameworks[@]}"; do
+  for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
+    require "lib/$framework/$assembly.dll"
+    require "lib/$framework/$assembly.xml"
+  done
+  require "buildTransitive/$framework/Halvorn.QUARIX.NET.Utility.targets"
 done
 require README.md
 require icon.png
-require buildTransitive/Halvorn.QUARIX.NET.Utility.targets
+at_root=$(grep -E '^(build|buildTransitive)/[^/]+$' <<<"$entries" || true)
+[[ -z "$at_root" ]] || problem "files for every framework: $(paste -sd ' ' <<<"$at_root")"
+served_frameworks=$(sed -nE 's#^lib/([^/]+)/.*#\1#p' <<<"$entries" | sort -u | paste -sd ' ')
+[[ "$served_frameworks" == "${frameworks[*]}" ]] || problem "lib/ folders for: $served_frameworks"
 
 # The C interface: the functions each header declares with its export macro.
 declared() { # <macro> <header>...
@@ -131,10 +140,9 @@ if [[ -z "$repository" ]]; then
 else
   read -r url commit <<<"$repository"
   echo "repository: $url at $commit"
-  for assembly in Halvorn.QUARIX.NET.Utility Halvorn.QUARIX.NET.Runtime; do
-    dll=$work/lib/net10.0/$assembly.dll
+  for dll in "$work"/lib/*/Halvorn.QUARIX.NET.Utility.dll "$work"/lib/*/Halvorn.QUARIX.NET.Runtime.dll; do
     [[ -f "$dll" ]] || continue
-    python3 - "$dll" "$url" "$commit" "$root" <<'PY' || problem "lib/net10.0/$assembly.dll: its PDB fails the checks above"
+    python3 - "$dll" "$url" "$commit" "$root" <<'PY' || problem "${dll#"$work"/}: its PDB fails the checks above"
 import re, sys, zlib
 
 dll, url, commit, root = sys.argv[1:]
@@ -152,10 +160,20 @@ if not link or link.group(0).decode() != expected:
 for blob in (image, pdb):
     if root.encode() in blob:
         sys.exit(f"{dll}: holds the build path {root}")
-print(f"{dll.split('/')[-1]}: embedded PDB, sources at {content}/{commit}")
+print(f"{'/'.join(dll.split('/')[-3:])}: embedded PDB, sources at {content}/{commit}")
 PY
   done
 fi
+
+# The netstandard2.0 assemblies take their spans from System.Memory; net10.0 needs nothing.
+python3 - "$work"/*.nuspec <<'PY' || problem "the nuspec's dependency groups are not net10.0 with none and .NETStandard2.0 with System.Memory"
+import re, sys
+nuspec = open(sys.argv[1]).read()
+groups = {m.group(1): re.findall(r'<dependency id="([^"]+)"', m.group(2) or "")
+          for m in re.finditer(r'<group targetFramework="([^"]+)"\s*(?:/>|>(.*?)</group>)', nuspec, re.S)}
+print(f"dependencies: {groups}")
+sys.exit(0 if groups == {"net10.0": [], ".NETStandard2.0": ["System.Memory"]} else 1)
+PY
 
 if (( problems > 0 )); then
   echo "check-nupkg: $problems problem(s) in ${package##*/}" >&2

@@ -420,8 +420,9 @@ constexpr Entry malformedEntries[] = {
     {OperationKind::ToArray, true, Reach::Columns},        {OperationKind::ToLogicalArray, true, Reach::Columns},
     {OperationKind::GetElements, true, Reach::Columns},    {OperationKind::SetElements, true, Reach::Rows},
     {OperationKind::SetComplexElements, true, Reach::Rows},
-    // the imaginary part of a real array reads as zero only once its column is checked
-    {OperationKind::GetPart, false, Reach::Element, true}, {OperationKind::GetPart, false, Reach::Element}};
+    // the imaginary part of a real array reads as zero only once its structure is checked
+    {OperationKind::GetPart, false, Reach::Element, true}, {OperationKind::GetPart, false, Reach::Element},
+    {OperationKind::ToArray, false, Reach::Columns, true}};
 
 // A malformation of the 3 x 4 checkerboard (column starts {0, 2, 3, 5, 6},
 // rows {0, 2 | 1 | 0, 2 | 1}, capacity 6), the column (1-based) the calls
@@ -448,7 +449,7 @@ std::vector<Malformed> malformations()
     const std::string aboveCapacity = malformed("its last column start, 6, exceeds its capacity of 5 element(s)");
     const std::string noRows = malformed("it stores 6 element(s) but has no row-index buffer");
     const std::string noValues = malformed("it stores 6 element(s) but has no value buffer");
-    const std::string aboveBuffers = malformed("its capacity of 7 element(s) exceeds its row-index buffer of 24 byte(s)");
+    const std::string aboveBuffers = malformed("its capacity of 7 element(s) exceeds the 6 its buffers hold");
     const std::string hugeWalked =
         malformed("its column starts are not ascending at column 2 (start 1073741824, end 3)");
     return {

@@ -5,9 +5,9 @@
 // Every block carries a small header with its byte count, so that a moving
 // reallocation can copy and poison the released block and a bound view can
 // check a recorded capacity against it. The header keeps the user pointer
-// aligned for any scalar type. The blocks qxCalloc_proxy and qxRealloc_proxy
-// hand out are also listed, so that a buffer installed into an array can be
-// recognised as one of them. Blocks of up to kSmallBlockBytes
+// aligned for any scalar type. The blocks qxCalloc_proxy, qxRealloc_proxy and
+// the sparse creation hand out are also listed, so that a buffer installed
+// into an array can be recognised as one of them. Blocks of up to kSmallBlockBytes
 // are all made with that capacity, so that a released one can be kept in the
 // thread's cache and serve the next small request.
 
@@ -64,7 +64,11 @@ void* reallocateBlock(ThreadState& state, void* block, size_t bytes) noexcept
         return nullptr;
 
     BlockHeader* header = headerOf(block);
-    if (g_movingRealloc.load(std::memory_order_relaxed)) {
+    // A listed block never shrinks in place: an array naming it would count
+    // its old size until a setter ran (capacityHeld). Moved, the old address
+    // names a released block, as after any move.
+    const bool shrinksListed = header->listed && bytes < header->size;
+    if (g_movingRealloc.load(std::memory_order_relaxed) || shrinksListed) {
         auto* moved = static_cast<BlockHeader*>(std::malloc(kHeaderSize + bytes));
         if (moved == nullptr)
             return nullptr;
@@ -124,13 +128,19 @@ void unlistBlock(void* block) noexcept
     headerOf(block)->listed = false;
 }
 
-bool isListedBlock(const void* pointer) noexcept
+uint32_t capacityHeld(const void* ir, const void* pr, const void* pi, uint32_t elementSize) noexcept
 {
-    if (pointer == nullptr)
-        return false;
     BlockList& list = blockList();
     std::lock_guard lock(list.mutex);
-    return list.blocks.count(pointer) != 0;
+    uint64_t held = UINT32_MAX;
+    const auto hold = [&](const void* buffer, uint32_t width) {
+        if (buffer != nullptr && list.blocks.count(buffer) != 0)
+            held = std::min<uint64_t>(held, headerOf(const_cast<void*>(buffer))->size / width);
+    };
+    hold(ir, sizeof(uint32_t));
+    hold(pr, elementSize);
+    hold(pi, elementSize);
+    return static_cast<uint32_t>(held);
 }
 
 void fatal(const char* message) noexcept
@@ -260,19 +270,7 @@ int64_t qxLiveBlockCount(void)
 
 }  // extern "C"
 
-extern "C" void qxSparseBufferBytes(const qxArray_tag* array, size_t* rowBytes, size_t* realBytes,
-                                    size_t* imagBytes)
+extern "C" uint32_t qxSparseHeldCapacity(const qxArray_tag* array)
 {
-    const auto bytesOf = [array](const void* buffer, uint8_t bit) {
-        if (array == nullptr || !array->sparse || buffer == nullptr || (array->allocatorBuffers & bit) == 0)
-            return std::numeric_limits<size_t>::max();
-        return headerOf(const_cast<void*>(buffer))->size;
-    };
-    const bool sparse = array != nullptr && array->sparse;
-    if (rowBytes != nullptr)
-        *rowBytes = bytesOf(sparse ? array->ir : nullptr, kAllocatorIr);
-    if (realBytes != nullptr)
-        *realBytes = bytesOf(sparse ? array->pr : nullptr, kAllocatorPr);
-    if (imagBytes != nullptr)
-        *imagBytes = bytesOf(sparse ? array->pi : nullptr, kAllocatorPi);
+    return array != nullptr && array->sparse ? array->heldCapacity : UINT32_MAX;
 }

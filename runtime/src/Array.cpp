@@ -24,15 +24,24 @@ void reset(qxArray_tag* array, uint32_t m, uint32_t n, qxClassID classId, uint32
     array->classId = classId;
     array->m = m;
     array->n = n;
-    array->elementSize = elementSize;
+    array->elementSize = static_cast<uint8_t>(elementSize);
     array->nzmax = 0;
     array->sparse = sparse;
     array->pr = data;
     array->pi = nullptr;
     array->ir = nullptr;
     array->jc = nullptr;
-    array->allocatorBuffers = 0;
+    array->heldCapacity = UINT32_MAX;
     array->live.store(true, std::memory_order_relaxed);
+}
+
+// Brings what a sparse array's buffers hold up to date after one of them or
+// its capacity was set (qxSparseHeldCapacity). Dense arrays are left alone,
+// so that their setters take no lock.
+void noteBuffers(qxArray_tag* array) noexcept
+{
+    if (array->sparse)
+        array->heldCapacity = capacityHeld(array->ir, array->pr, array->pi, array->elementSize);
 }
 
 // A record with the given shape and no buffers, or null.
@@ -147,23 +156,16 @@ qxArray_tag* buildSparse(ThreadState& state, uint32_t m, uint32_t n, uint32_t nz
     array->pr = allocateBlock(state, valueBytes);
     if (complex)
         array->pi = allocateBlock(state, valueBytes);
-    array->allocatorBuffers = kAllocatorIr | kAllocatorPr | (complex ? kAllocatorPi : 0);
     const bool complete = array->jc != nullptr && array->ir != nullptr &&
                           array->pr != nullptr && (!complex || array->pi != nullptr);
+    if (complete) {
+        listBlock(array->ir);
+        listBlock(array->pr);
+        if (complex)
+            listBlock(array->pi);
+        noteBuffers(array);
+    }
     return finish(state, array, complete);
-}
-
-// Records whether the buffer just installed into a sparse array is a block
-// qxCalloc_proxy or qxRealloc_proxy handed out (qxSparseBufferBytes); dense
-// arrays are not asked, so that their setters take no lock.
-void noteAllocatorBuffer(qxArray_tag* array, uint8_t bit, const void* buffer) noexcept
-{
-    if (!array->sparse)
-        return;
-    if (isListedBlock(buffer))
-        array->allocatorBuffers |= bit;
-    else
-        array->allocatorBuffers &= static_cast<uint8_t>(~bit);
 }
 
 }  // namespace
@@ -259,8 +261,11 @@ void* qxGetImagData_proxy(const qxArray_tag* array)
 void qxSetNzmax_730_proxy(qxArray_tag* array, uint32_t nzmax)
 {
     trace(__func__, array, nullptr, nzmax);
-    if (array != nullptr && array->sparse)
+    if (array != nullptr && array->sparse) {
         array->nzmax = nzmax;
+        // The blocks may have been resized in place since they were set.
+        noteBuffers(array);
+    }
 }
 
 void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
@@ -268,7 +273,7 @@ void qxSetIr_730_proxy(qxArray_tag* array, uint32_t* ir)
     trace(__func__, array, ir);
     if (array != nullptr && array->sparse) {
         array->ir = ir;
-        noteAllocatorBuffer(array, kAllocatorIr, ir);
+        noteBuffers(array);
     }
 }
 
@@ -277,7 +282,7 @@ void qxSetData_proxy(qxArray_tag* array, void* data)
     trace(__func__, array, data);
     if (array != nullptr) {
         array->pr = data;
-        noteAllocatorBuffer(array, kAllocatorPr, data);
+        noteBuffers(array);
     }
 }
 
@@ -286,7 +291,7 @@ void qxSetImagData_proxy(qxArray_tag* array, void* imagData)
     trace(__func__, array, imagData);
     if (array != nullptr) {
         array->pi = imagData;
-        noteAllocatorBuffer(array, kAllocatorPi, imagData);
+        noteBuffers(array);
     }
 }
 

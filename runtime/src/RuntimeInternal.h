@@ -15,14 +15,17 @@ struct qxArray_tag {
     qxClassID classId;
     uint32_t m;
     uint32_t n;
-    uint32_t elementSize;
-    uint32_t nzmax;  // sparse arrays only
+    uint8_t elementSize;  // at most 8
     bool sparse;
     // False once destroyed, also while the record waits in a cache. Stale-handle
     // checks read it from any thread: relaxed loads and stores only.
     std::atomic<bool> live;
     static_assert(std::atomic<bool>::is_always_lock_free);
-    uint8_t allocatorBuffers;  // sparse arrays: the kAllocator* bits of the buffers the allocator made
+    uint32_t nzmax;  // sparse arrays only
+    // Sparse arrays: the capacity that those of ir, pr and pi hold which are
+    // live blocks of the allocator (capacityHeld); set with every buffer and
+    // capacity.
+    uint32_t heldCapacity;
     void* pr;
     void* pi;
     uint32_t* ir;  // sparse arrays only
@@ -30,13 +33,6 @@ struct qxArray_tag {
 };
 
 namespace qclqcrrt79::detail {
-
-// Bits of qxArray_tag::allocatorBuffers: the buffer named is a block of the
-// library's allocator (made by a creation function, qxCalloc_proxy or
-// qxRealloc_proxy), whose header holds its byte count.
-inline constexpr uint8_t kAllocatorIr = 1;
-inline constexpr uint8_t kAllocatorPr = 2;
-inline constexpr uint8_t kAllocatorPi = 4;
 
 // Bytes per element of a class code (qxClassElementSize).
 constexpr uint32_t elementSizeOf(qxClassID classId) noexcept
@@ -263,7 +259,7 @@ inline constexpr size_t kSmallBlockBytes = 16;
 struct alignas(std::max_align_t) BlockHeader {
     size_t size;      // bytes requested; 0 once released
     size_t capacity;  // bytes allocated after the header
-    bool listed;      // in the list of handed-out blocks (isListedBlock)
+    bool listed;      // in the list of handed-out blocks (listBlock)
 };
 
 inline constexpr size_t kHeaderSize = sizeof(BlockHeader);
@@ -273,15 +269,19 @@ inline BlockHeader* headerOf(void* block) noexcept
     return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - kHeaderSize);
 }
 
-// The blocks qxCalloc_proxy and qxRealloc_proxy hand out, listed so that an
-// installed buffer can be told from memory the allocator did not make
-// without reading that memory. listBlock records a live block (a block not
-// listed for want of memory counts as foreign); unlistBlock takes a listed
-// block off before it is released or moved; isListedBlock looks any pointer
-// up. They take a lock: buffer setters use them, lookups do not.
+// The blocks that qxCalloc_proxy, qxRealloc_proxy and the sparse creation
+// hand out, listed so that a buffer installed into an array can be told from
+// memory the allocator did not make, or has released, without reading that
+// memory. listBlock records a live block (a block not listed for want of
+// memory counts as foreign); unlistBlock takes a listed block off before it
+// is released or moved. They take a lock: creation and buffer setters use
+// them, lookups do not.
 void listBlock(void* block) noexcept;
 void unlistBlock(void* block) noexcept;
-bool isListedBlock(const void* pointer) noexcept;
+// The capacity, in elements, that those of the buffers ir, pr and pi (any
+// pointers, null included) hold which are listed blocks: the least of their
+// byte counts / 4 (ir) and / elementSize; UINT32_MAX when none is listed.
+uint32_t capacityHeld(const void* ir, const void* pr, const void* pi, uint32_t elementSize) noexcept;
 
 // A zero-filled block of the byte count (0 is treated as 1); null on failure.
 void* allocateBlock(ThreadState& state, size_t bytes) noexcept;

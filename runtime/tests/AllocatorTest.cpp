@@ -214,56 +214,61 @@ TEST_F(AllocatorTest, MovingReallocReleasesEveryIntermediateBlock)
     qxFree_proxy(block);
 }
 
-// The extents of a sparse array's buffers: known for blocks of the
-// allocator however they came into the array, unknown (SIZE_MAX) for other
-// memory, null buffers and dense arrays.
-TEST_F(AllocatorTest, SparseBufferBytesKnowsTheAllocatorsBlocksOnly)
+// The capacity a sparse array's buffers hold: that of the allocator's blocks
+// however they came into the array (the least of them), unknown
+// (UINT32_MAX) for other memory, null buffers and dense arrays.
+TEST_F(AllocatorTest, SparseHeldCapacityKnowsTheAllocatorsBlocksOnly)
 {
-    constexpr size_t kUnknown = SIZE_MAX;
-    const auto extents = [](const qxArray_tag* array) {
-        std::array<size_t, 3> bytes{};
-        qxSparseBufferBytes(array, &bytes[0], &bytes[1], &bytes[2]);
-        return bytes;
-    };
+    constexpr uint32_t kUnknown = UINT32_MAX;
     qxArray_tag* sparse = qxCreateSparseMatrix(4, 4, 3, qxDOUBLE_CLASS, qxCOMPLEX);
-    qxArray_tag* real = qxCreateSparseMatrix(4, 4, 3, qxINT16_CLASS, qxREAL);
     qxArray_tag* dense = qxCreateNumericMatrix_730_proxy(2, 2, qxDOUBLE_CLASS, qxCOMPLEX);
-    EXPECT_EQ(extents(sparse), (std::array<size_t, 3>{12, 24, 24})) << "as created";
-    EXPECT_EQ(extents(real), (std::array<size_t, 3>{12, 6, kUnknown})) << "no imaginary buffer";
-    EXPECT_EQ(extents(dense), (std::array<size_t, 3>{kUnknown, kUnknown, kUnknown}));
-    EXPECT_EQ(extents(nullptr), (std::array<size_t, 3>{kUnknown, kUnknown, kUnknown}));
+    qxArray_tag* empty = qxCreateSparseMatrix(4, 4, 0, qxINT16_CLASS, qxREAL);
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 3u) << "as created";
+    EXPECT_EQ(qxSparseHeldCapacity(empty), 1u) << "capacity 0 still gets one-element buffers";
+    EXPECT_EQ(qxSparseHeldCapacity(dense), kUnknown);
+    EXPECT_EQ(qxSparseHeldCapacity(nullptr), kUnknown);
 
-    // Blocks of qxCalloc_proxy and qxRealloc_proxy, in place or moved.
-    void* grown = qxRealloc_proxy(qxGetData_proxy(sparse), 40);
-    qxSetData_proxy(sparse, grown);
-    void* fresh = qxCalloc_proxy(5, 4);
+    // Blocks of qxCalloc_proxy and qxRealloc_proxy, moved or not: the least counts.
+    qxSetData_proxy(sparse, qxRealloc_proxy(qxGetData_proxy(sparse), 40));
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 3u);
     qxFree_proxy(qxGetIr_730_proxy(sparse));
-    qxSetIr_730_proxy(sparse, static_cast<uint32_t*>(fresh));
-    EXPECT_EQ(extents(sparse), (std::array<size_t, 3>{20, 40, 24}));
+    qxSetIr_730_proxy(sparse, static_cast<uint32_t*>(qxCalloc_proxy(5, 4)));
     qxSetMovingRealloc(true);
-    void* moved = qxRealloc_proxy(qxGetImagData_proxy(sparse), 48);
+    qxSetImagData_proxy(sparse, qxRealloc_proxy(qxGetImagData_proxy(sparse), 48));
     qxSetMovingRealloc(false);
-    qxSetImagData_proxy(sparse, moved);
-    EXPECT_EQ(extents(sparse), (std::array<size_t, 3>{20, 40, 48}));
-    // Grown in place without a setter: the block's own count is read.
-    void* inPlace = qxRealloc_proxy(moved, 48);
-    ASSERT_EQ(inPlace, moved);
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 5u) << "the real buffer's 40 bytes";
+    // Shrunk, a listed block moves, so that no array names a block smaller
+    // than it counted; grown in place, it counts from the next setter on.
+    void* shrunk = qxRealloc_proxy(qxGetData_proxy(sparse), 24);
+    EXPECT_NE(shrunk, qxGetData_proxy(sparse));
+    qxSetData_proxy(sparse, shrunk);
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 3u);
+    if (void* grown = qxRealloc_proxy(shrunk, 32); grown != shrunk)
+        qxSetData_proxy(sparse, grown);
+    EXPECT_LE(qxSparseHeldCapacity(sparse), 4u);
+    qxSetNzmax_730_proxy(sparse, 4);
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 4u);
 
-    // Memory from elsewhere, and a null buffer.
-    alignas(8) unsigned char foreign[64] = {};
+    // Memory from elsewhere is not counted; a null buffer neither.
+    alignas(8) unsigned char foreign[8] = {};
     void* own = qxGetData_proxy(sparse);
     qxSetData_proxy(sparse, foreign);
-    EXPECT_EQ(extents(sparse)[1], kUnknown);
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 5u) << "row indices 20 bytes, imaginary 48";
     qxSetData_proxy(sparse, own);
-    EXPECT_EQ(extents(sparse)[1], 40u) << "known again once a block of the allocator is back";
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), 4u) << "known again once a block of the allocator is back";
     void* imag = qxGetImagData_proxy(sparse);
+    void* ir = qxGetIr_730_proxy(sparse);
     qxSetImagData_proxy(sparse, nullptr);
-    EXPECT_EQ(extents(sparse)[2], kUnknown);
+    qxSetIr_730_proxy(sparse, reinterpret_cast<uint32_t*>(foreign));
+    qxSetData_proxy(sparse, foreign);
+    EXPECT_EQ(qxSparseHeldCapacity(sparse), kUnknown) << "no buffer of the allocator left";
+    qxSetData_proxy(sparse, own);
+    qxSetIr_730_proxy(sparse, static_cast<uint32_t*>(ir));
     qxFree_proxy(imag);
 
     qxDestroyArray_proxy(sparse);
-    qxDestroyArray_proxy(real);
     qxDestroyArray_proxy(dense);
+    qxDestroyArray_proxy(empty);
 }
 
 using AllocatorDeathTest = RuntimeTest;

@@ -147,6 +147,9 @@ TEST_F(TraceTest, ToolsAreNotRecorded)
     qxSetMovingRealloc(false);
     static_cast<void>(qxLiveArrayCount());
     static_cast<void>(qxLiveBlockCount());
+    // The binding asks these between the calls of its fixed order.
+    static_cast<void>(qxSparseHeldCapacity(sparse));
+    static_cast<void>(qxIsLiveArray(sparse));
     EXPECT_EQ(qxTraceCount(), 0u);
 
     qxDestroyArray_proxy(sparse);

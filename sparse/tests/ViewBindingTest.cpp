@@ -227,14 +227,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExtentCase{"AsCreated", Replaced::None, false, 0, 4, ""},
         ExtentCase{"CapacityAboveEveryBlock", Replaced::None, false, 0, 5,
-                   "its capacity of 5 element(s) exceeds its row-index buffer of 16 byte(s)"},
+                   "its capacity of 5 element(s) exceeds the 4 its buffers hold"},
         ExtentCase{"CapacityBelowTheBlocks", Replaced::None, false, 0, 3, ""},
         ExtentCase{"ShortRowIndexBlock", Replaced::RowIndex, false, 12, 4,
-                   "its capacity of 4 element(s) exceeds its row-index buffer of 12 byte(s)"},
+                   "its capacity of 4 element(s) exceeds the 3 its buffers hold"},
         ExtentCase{"ShortRealBlock", Replaced::Real, false, 31, 4,
-                   "its capacity of 4 element(s) exceeds its real buffer of 31 byte(s)"},
+                   "its capacity of 4 element(s) exceeds the 3 its buffers hold"},
         ExtentCase{"ShortImaginaryBlock", Replaced::Imaginary, false, 24, 4,
-                   "its capacity of 4 element(s) exceeds its imaginary buffer of 24 byte(s)"},
+                   "its capacity of 4 element(s) exceeds the 3 its buffers hold"},
         ExtentCase{"LargerRealBlock", Replaced::Real, false, 64, 4, ""},
         // Memory the allocator did not make is trusted to hold the capacity.
         ExtentCase{"ForeignRowIndexBuffer", Replaced::RowIndex, true, 8, 4, ""},
@@ -254,12 +254,7 @@ TEST_F(ViewBinding, GrownBuffersAreKnownBlocksOfTheirCapacity)
             for (std::uint32_t i = 1; i < 6; ++i)
                 ASSERT_TRUE(view.set(i, moving ? 2 : 1, &value, true));
         }
-        std::size_t rows = 0, real = 0, imag = 0;
-        qxSparseBufferBytes(m_array, &rows, &real, &imag);
-        const std::uint32_t capacity = qxGetNzmax_730_proxy(m_array);
-        EXPECT_EQ(rows, std::size_t{capacity} * 4) << moving;
-        EXPECT_EQ(real, std::size_t{capacity} * 8) << moving;
-        EXPECT_EQ(imag, std::size_t{capacity} * 8) << moving;
+        EXPECT_EQ(qxSparseHeldCapacity(m_array), qxGetNzmax_730_proxy(m_array)) << moving;
         EXPECT_NO_THROW(View{m_array});
     }
     qxSetMovingRealloc(false);

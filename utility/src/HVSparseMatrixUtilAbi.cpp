@@ -16,42 +16,13 @@
 #include <hvsparseutil/UtilityError.h>
 #include <hvsparseutil/UtilityOperations.h>
 
+#include "AbiGuard.h"
+
 namespace {
 
-thread_local std::string lastErrorMessage;
-thread_local hvsmu_error_detail lastErrorDetail{HVSMU_PARAMETER_NONE, -1, 0};
-
-hvsmu_status fail(hvsmu_status status, const char* message,
-                  hvsmu_error_detail detail = {HVSMU_PARAMETER_NONE, -1, 0}) noexcept
-{
-    try {
-        lastErrorMessage = message;
-    } catch (...) {
-        lastErrorMessage.clear();
-    }
-    lastErrorDetail = detail;
-    return status;
-}
-
-hvsmu_status statusOf(hv::Error::Kind kind) noexcept
-{
-    using Kind = hv::Error::Kind;
-    switch (kind) {
-    case Kind::OutOfMemory: return HVSMU_OUT_OF_MEMORY;
-    case Kind::MalformedArray: return HVSMU_MALFORMED_ARRAY;
-    case Kind::InvalidTarget: return HVSMU_INVALID_TARGET;
-    case Kind::InvalidValueArray: return HVSMU_INVALID_VALUE_ARRAY;
-    case Kind::NullIndexVector: return HVSMU_NULL_INDEX_VECTOR;
-    case Kind::ShortIndexVector: return HVSMU_SHORT_INDEX_VECTOR;
-    case Kind::IndexOutOfRange: return HVSMU_INDEX_OUT_OF_RANGE;
-    case Kind::NullVector: return HVSMU_NULL_VECTOR;
-    case Kind::LengthMismatch: return HVSMU_LENGTH_MISMATCH;
-    case Kind::ManagedAllocationFailed: return HVSMU_DENSE_ARRAY_FAILED;
-    case Kind::UnsupportedClass: return HVSMU_UNSUPPORTED_CLASS;
-    case Kind::WrongElementType: return HVSMU_WRONG_ELEMENT_TYPE;
-    }
-    return HVSMU_INVALID_OPERATION;
-}
+using hv::abi::batchIndices;
+using hv::abi::fail;
+using hv::abi::guarded;
 
 // The parameters of the library's error value and of the C interface are
 // numbered alike.
@@ -75,29 +46,6 @@ static_assert(static_cast<int32_t>(hv::Part::Real) == HVSMU_PART_REAL &&
 hvsmu_status nullOut(int32_t parameter, const char* message) noexcept
 {
     return fail(HVSMU_NULL_VECTOR, message, {parameter, -1, 0});
-}
-
-// Runs body and turns every exception into a status; nothing unwinds past it.
-template <class Body>
-hvsmu_status guarded(Body&& body) noexcept
-{
-    try {
-        body();
-        return HVSMU_OK;
-    } catch (const hv::Error& error) {
-        return fail(statusOf(error.kind()), error.what(),
-                    {static_cast<int32_t>(error.parameter()), error.position(), error.index()});
-    } catch (const std::bad_alloc& error) {
-        return fail(HVSMU_OUT_OF_MEMORY, error.what());
-    } catch (const std::length_error& error) {
-        return fail(HVSMU_OUT_OF_MEMORY, error.what());
-    } catch (const boost::numeric::bad_numeric_cast& error) {
-        return fail(HVSMU_OVERFLOW, error.what());
-    } catch (const std::exception& error) {
-        return fail(HVSMU_INVALID_OPERATION, error.what());
-    } catch (...) {
-        return fail(HVSMU_INVALID_OPERATION, "An unknown native error occurred.");
-    }
 }
 
 // The caller's allocator as the factory of an export's dense array and of a
@@ -164,11 +112,6 @@ private:
     std::int32_t m_rows;
     std::int32_t m_columns;
 };
-
-hv::BatchIndices batchIndices(const int32_t* rows, int32_t rowCount, const int32_t* columns, int32_t columnCount)
-{
-    return {{rows, rowCount}, {columns, columnCount}};
-}
 
 } // namespace
 
@@ -349,13 +292,13 @@ hvsmu_status hvsmu_set_values(qxArray_tag* target, const int32_t* rows, int32_t 
 
 const char* hvsmu_last_error_message(void)
 {
-    return lastErrorMessage.c_str();
+    return hv::abi::lastErrorMessage();
 }
 
 void hvsmu_last_error_detail(hvsmu_error_detail* detail)
 {
     if (detail != nullptr)
-        *detail = lastErrorDetail;
+        *detail = hv::abi::lastErrorDetail();
 }
 
 hvsmu_status hvsmu_diagnostic_raise(int32_t kind)
@@ -373,5 +316,3 @@ hvsmu_status hvsmu_diagnostic_raise(int32_t kind)
 }
 
 } // extern "C"
-
-#include "HVSparseMatrixViewAbi.cpp" // the view entries, inside this file's guard

@@ -1,15 +1,19 @@
-// The view entries of the C interface (HVSparseMatrixViewAbi.h).
-//
-// Compiled as part of HVSparseMatrixUtilAbi.cpp, which includes this file at
-// its end: the entries run inside that file's guard (guarded) and leave the
-// error state that hvsmu_last_error_message and hvsmu_last_error_detail read.
+// The view entries of the C interface (HVSparseMatrixViewAbi.h), inside the
+// guard of the module's other entries (AbiGuard.h).
 #include <hvsparseutil/HVSparseMatrixViewAbi.h>
+
+#include <cstdint>
 
 #include <hvsparse/HVSparseMatrixImpl.h>
 #include <hvsparseutil/BatchOperations.h>
 #include <hvsparseutil/TypedAccess.h>
 
+#include "AbiGuard.h"
+
 namespace {
+
+using hv::abi::batchIndices;
+using hv::abi::guarded;
 
 using BoundView = hv::HVSparseMatrixImpl<hv::DefaultGrowth>;
 

@@ -55,6 +55,6 @@ internal static class OpenViews
             viewed = s_views.ContainsKey(array);
         if (viewed)
             throw new InvalidOperationException(
-                $"Cannot write to the array 0x{array:X}: a view of it is open (write through its edit view, or dispose the view first).");
+                $"Cannot write to the array 0x{QxArrayHandle.Hex(array)}: a view of it is open (write through its edit view, or dispose the view first).");
     }
 }

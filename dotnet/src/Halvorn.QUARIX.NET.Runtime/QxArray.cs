@@ -72,19 +72,25 @@ public sealed class QxArray : IDisposable
             int unit = _handle.EnterShared();
             try
             {
-                nint array = _handle.Handle;
-                if (RuntimeInterop.IsSparse(array) == 0)
-                    return checked(RuntimeInterop.GetM(array) * RuntimeInterop.GetN(array));
-                uint* jc = (uint*)RuntimeInterop.GetJc(array);
-                if (jc == null)
-                    throw new InvalidOperationException("The sparse array is malformed: it has no column starts.");
-                return jc[RuntimeInterop.GetN(array)];
+                return HeldCount();
             }
             finally
             {
                 _handle.Leave(unit);
             }
         }
+    }
+
+    /// <summary><see cref="Count"/>, for a caller that holds the gate.</summary>
+    private unsafe uint HeldCount()
+    {
+        nint array = _handle.Handle;
+        if (RuntimeInterop.IsSparse(array) == 0)
+            return checked(RuntimeInterop.GetM(array) * RuntimeInterop.GetN(array));
+        uint* jc = (uint*)RuntimeInterop.GetJc(array);
+        if (jc == null)
+            throw new InvalidOperationException("The sparse array is malformed: it has no column starts.");
+        return jc[RuntimeInterop.GetN(array)];
     }
 
     /// <summary>Bytes per element of a class code, as the runtime gives them.</summary>
@@ -330,17 +336,24 @@ public sealed class QxArray : IDisposable
     }
 
     /// <summary>A buffer and the <see cref="Count"/> elements it holds, checked against what the array records
-    /// of it.</summary>
+    /// of it and, for a sparse array, against the buffers the runtime's allocator made; for a caller that holds the
+    /// gate.</summary>
     /// <exception cref="InvalidOperationException">The buffer is missing, or a sparse array claims more
-    /// elements than its capacity.</exception>
+    /// elements than its capacity or than its buffers hold.</exception>
     private (nint Buffer, int Count) Held(nint buffer)
     {
-        uint count = Count;
+        uint count = HeldCount();
         if (count != 0 && buffer == 0)
             throw new InvalidOperationException($"The array is malformed: it holds {count} element(s) but a buffer is missing.");
-        if (count != 0 && IsSparse && count > Capacity)
-            throw new InvalidOperationException(
-                $"The sparse array is malformed: it claims {count} stored elements with room for {Capacity}.");
+        if (count != 0 && IsSparse)
+        {
+            if (count > Capacity)
+                throw new InvalidOperationException(
+                    $"The sparse array is malformed: it claims {count} stored elements with room for {Capacity}.");
+            if (count > RuntimeInterop.SparseHeldCapacity(_handle.Handle))
+                throw new InvalidOperationException(
+                    $"The sparse array is malformed: it claims {count} stored elements, more than its buffers hold.");
+        }
         return (buffer, checked((int)count));
     }
 

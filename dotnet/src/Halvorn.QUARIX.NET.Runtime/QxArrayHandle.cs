@@ -71,11 +71,11 @@ internal sealed class QxArrayHandle : CriticalFinalizerObject
             // Tested under the lock that a release destroys under, so that a dying array cannot be owned.
             if (RuntimeInterop.IsLiveArray(array) == 0)
                 throw new ArgumentException(
-                    $"The handle 0x{array:X} names no live array of the runtime: it was destroyed, or the runtime never created it.",
+                    $"The handle 0x{Hex(array)} names no live array of the runtime: it was destroyed, or the runtime never created it.",
                     nameof(array));
             if (!s_owned.Add(array))
                 throw new InvalidOperationException(
-                    $"The array 0x{array:X} is already owned by a QxArray that has not been disposed; an array has one owner.");
+                    $"The array 0x{Hex(array)} is already owned by a QxArray that has not been disposed; an array has one owner.");
         }
         try
         {
@@ -207,6 +207,9 @@ internal sealed class QxArrayHandle : CriticalFinalizerObject
             state = Volatile.Read(ref _state);
         }
     }
+
+    // An address in hexadecimal on every framework (.NET Framework's IntPtr takes no format string).
+    internal static string Hex(nint address) => ((ulong)(nuint)address).ToString("X");
 
     private void Destroy()
     {

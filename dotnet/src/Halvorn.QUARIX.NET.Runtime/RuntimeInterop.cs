@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace Halvorn.QUARIX.NET.Runtime;
@@ -9,119 +8,102 @@ namespace Halvorn.QUARIX.NET.Runtime;
 /// C <c>bool</c> results cross as <see cref="byte"/>, <c>size_t</c> as <see cref="nuint"/>,
 /// handles and buffers as <see cref="nint"/>.
 /// </remarks>
-internal static partial class RuntimeInterop
+internal static class RuntimeInterop
 {
     internal const string Library = "qclqcrrt79";
 
-    [LibraryImport(Library, EntryPoint = "qxGetClassID_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial int GetClassId(nint array);
+    [DllImport(Library, EntryPoint = "qxGetClassID_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern int GetClassId(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxIsLogical_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial byte IsLogical(nint array);
+    [DllImport(Library, EntryPoint = "qxIsLogical_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern byte IsLogical(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxIsComplex_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial byte IsComplex(nint array);
+    [DllImport(Library, EntryPoint = "qxIsComplex_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern byte IsComplex(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxIsSparse_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial byte IsSparse(nint array);
+    [DllImport(Library, EntryPoint = "qxIsSparse_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern byte IsSparse(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetM_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial uint GetM(nint array);
+    [DllImport(Library, EntryPoint = "qxGetM_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern uint GetM(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetN_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial uint GetN(nint array);
+    [DllImport(Library, EntryPoint = "qxGetN_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern uint GetN(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetNzmax_730_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial uint GetNzmax(nint array);
+    [DllImport(Library, EntryPoint = "qxGetNzmax_730_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern uint GetNzmax(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetElementSize_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial uint GetElementSize(nint array);
+    [DllImport(Library, EntryPoint = "qxGetElementSize_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern uint GetElementSize(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetIr_730_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial nint GetIr(nint array);
+    [DllImport(Library, EntryPoint = "qxGetIr_730_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern nint GetIr(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetJc_730_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial nint GetJc(nint array);
+    [DllImport(Library, EntryPoint = "qxGetJc_730_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern nint GetJc(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetData_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial nint GetData(nint array);
+    [DllImport(Library, EntryPoint = "qxGetData_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern nint GetData(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxGetImagData_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial nint GetImagData(nint array);
+    [DllImport(Library, EntryPoint = "qxGetImagData_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern nint GetImagData(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxSetNzmax_730_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void SetNzmax(nint array, uint nzmax);
+    [DllImport(Library, EntryPoint = "qxSetNzmax_730_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void SetNzmax(nint array, uint nzmax);
 
-    [LibraryImport(Library, EntryPoint = "qxSetIr_730_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void SetIr(nint array, nint ir);
+    [DllImport(Library, EntryPoint = "qxSetIr_730_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void SetIr(nint array, nint ir);
 
-    [LibraryImport(Library, EntryPoint = "qxSetData_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void SetData(nint array, nint data);
+    [DllImport(Library, EntryPoint = "qxSetData_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void SetData(nint array, nint data);
 
-    [LibraryImport(Library, EntryPoint = "qxSetImagData_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void SetImagData(nint array, nint imagData);
+    [DllImport(Library, EntryPoint = "qxSetImagData_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void SetImagData(nint array, nint imagData);
 
-    [LibraryImport(Library, EntryPoint = "qxCreateNumericMatrix_730_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial nint CreateNumericMatrix(uint m, uint n, int classId, int complexity);
+    [DllImport(Library, EntryPoint = "qxCreateNumericMatrix_730_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern nint CreateNumericMatrix(uint m, uint n, int classId, int complexity);
 
-    [LibraryImport(Library, EntryPoint = "qxCreateSparseMatrix")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial nint CreateSparseMatrix(uint m, uint n, uint nzmax, int classId, int complexity);
+    [DllImport(Library, EntryPoint = "qxCreateSparseMatrix", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern nint CreateSparseMatrix(uint m, uint n, uint nzmax, int classId, int complexity);
 
-    [LibraryImport(Library, EntryPoint = "qxDestroyArray_proxy")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void DestroyArray(nint array);
+    [DllImport(Library, EntryPoint = "qxDestroyArray_proxy", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void DestroyArray(nint array);
 
-    [LibraryImport(Library, EntryPoint = "qxClassElementSize")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial uint ClassElementSize(int classId);
+    [DllImport(Library, EntryPoint = "qxClassElementSize", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern uint ClassElementSize(int classId);
 
-    [LibraryImport(Library, EntryPoint = "qxFailAllocation")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void FailAllocation(long n);
+    [DllImport(Library, EntryPoint = "qxFailAllocation", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void FailAllocation(long n);
 
-    [LibraryImport(Library, EntryPoint = "qxAllocationPointCount")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial ulong AllocationPointCount();
+    [DllImport(Library, EntryPoint = "qxAllocationPointCount", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern ulong AllocationPointCount();
 
-    [LibraryImport(Library, EntryPoint = "qxResetAllocationPointCount")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void ResetAllocationPointCount();
+    [DllImport(Library, EntryPoint = "qxResetAllocationPointCount", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void ResetAllocationPointCount();
 
-    [LibraryImport(Library, EntryPoint = "qxSetMovingRealloc")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void SetMovingRealloc(byte enabled);
+    [DllImport(Library, EntryPoint = "qxSetMovingRealloc", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void SetMovingRealloc(byte enabled);
 
-    [LibraryImport(Library, EntryPoint = "qxLiveArrayCount")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial long LiveArrayCount();
+    [DllImport(Library, EntryPoint = "qxTraceEnable", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void TraceEnable(byte enabled);
 
-    [LibraryImport(Library, EntryPoint = "qxLiveBlockCount")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial long LiveBlockCount();
+    [DllImport(Library, EntryPoint = "qxTraceClear", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void TraceClear();
 
-    [LibraryImport(Library, EntryPoint = "qxIsLiveArray")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial byte IsLiveArray(nint array);
+    [DllImport(Library, EntryPoint = "qxLiveArrayCount", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern long LiveArrayCount();
 
-    [LibraryImport(Library, EntryPoint = "qxRefusedDestroyCount")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial long RefusedDestroyCount();
+    [DllImport(Library, EntryPoint = "qxLiveBlockCount", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern long LiveBlockCount();
+
+    [DllImport(Library, EntryPoint = "qxIsLiveArray", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern byte IsLiveArray(nint array);
+
+    /// <summary>The elements a sparse array's buffers hold where the runtime's allocator made them;
+    /// <see cref="uint.MaxValue"/> where it did not.</summary>
+    [DllImport(Library, EntryPoint = "qxSparseHeldCapacity", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern uint SparseHeldCapacity(nint array);
+
+    [DllImport(Library, EntryPoint = "qxRefusedDestroyCount", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern long RefusedDestroyCount();
 }

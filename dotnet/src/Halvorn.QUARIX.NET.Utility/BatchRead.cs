@@ -22,7 +22,7 @@ internal static unsafe class BatchRead
             {
                 status = UtilityInterop.GetElements(target, r, rows is null ? -1 : rows.Length, c,
                                                     columns is null ? -1 : columns.Length, realComponent ? 1 : 0,
-                                                    &PinnedAllocation.Allocate, allocation.Context, &produced);
+                                                    AllocatorCallbacks.Allocate, allocation.Context, &produced);
             }
         }
         NativeErrors.ThrowIfFailed(status, allocatorFailure: allocation.Failure);

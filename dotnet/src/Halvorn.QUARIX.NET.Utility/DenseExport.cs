@@ -15,7 +15,7 @@ internal static unsafe class DenseExport
     internal static Array? Run(nint target, bool logical, bool real)
     {
         var allocation = new PinnedAllocation();
-        return Export(target, logical, real, allocation, &PinnedAllocation.Allocate) ? allocation.Result : null;
+        return Export(target, logical, real, allocation, AllocatorCallbacks.Allocate) ? allocation.Result : null;
     }
 
     /// <summary>
@@ -25,7 +25,7 @@ internal static unsafe class DenseExport
     internal static Array RunTyped(nint target, int valueClass, bool real, Type valueType)
     {
         var allocation = new PinnedAllocation();
-        Export(target, logical: false, real, allocation, &PinnedAllocation.Allocate, valueClass, valueType);
+        Export(target, logical: false, real, allocation, AllocatorCallbacks.Allocate, valueClass, valueType);
         return allocation.Result!;
     }
 
@@ -35,7 +35,7 @@ internal static unsafe class DenseExport
     /// <paramref name="typedClass"/> the call is the typed export, of elements of <paramref name="valueType"/>.
     /// </summary>
     private static bool Export(nint target, bool logical, bool real, PinnedAllocation allocation,
-                               delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
+                               AllocatorPointer allocate,
                                int? typedClass = null, Type? valueType = null)
     {
         int produced = 0;

@@ -57,9 +57,10 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// sees the array's current contents.</para>
 /// <para>Every call first checks that the handle names a live sparse array of the runtime, and the view it
 /// binds checks the array's compressed-column structure (column starts from 0, ascending, the stored count
-/// within the capacity, buffers present): a malformed array raises <see cref="ArgumentException"/> and is
-/// left as it was. What the runtime records of the buffers themselves is taken as true: that each buffer
-/// address is live and has room for the recorded capacity.</para>
+/// within the capacity, buffers present, and each buffer the runtime's allocator made holding the capacity):
+/// a malformed array raises <see cref="ArgumentException"/> and is left as it was. What the runtime records
+/// of the buffers themselves is otherwise taken as true: that each buffer address is live, and that a buffer
+/// the runtime's allocator did not make has room for the recorded capacity.</para>
 /// <para>Index vectors are 1-based: element 0 is the row (1 to the number of rows), element 1 the column
 /// (1 to the number of columns); further elements are ignored.</para>
 /// <para>Supported classes: logical, double, single, uint8, int16, int32 and int64, the numeric ones real

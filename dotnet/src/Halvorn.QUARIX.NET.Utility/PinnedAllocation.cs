@@ -41,7 +41,9 @@ internal sealed unsafe class PinnedAllocation : IDisposable
     /// handed out (null for an empty array) and said to be zero. Catches every exception into the state and
     /// then returns non-zero.
     /// </summary>
+#if NET
     [UnmanagedCallersOnly(CallConvs = [typeof(CallConvCdecl)])]
+#endif
     internal static int Allocate(nint context, int elementClass, int rank, int rows, int columns, void** storage,
                                  int* zeroed)
     {

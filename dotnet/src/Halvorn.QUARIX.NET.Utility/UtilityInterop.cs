@@ -11,7 +11,7 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// standing for a null managed array (an empty one may cross as a null pointer). Value vectors of a batch
 /// are of the class code <c>valueClass</c>.
 /// </remarks>
-internal static unsafe partial class UtilityInterop
+internal static unsafe class UtilityInterop
 {
     internal const string Library = "HVSparseMatrixUtil";
 
@@ -45,98 +45,81 @@ internal static unsafe partial class UtilityInterop
         Both = 2,
     }
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_get_element")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status GetElement(nint target, int* indices, int indexCount, int realComponent, nint* result);
+    [DllImport(Library, EntryPoint = "hvsmu_get_element", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status GetElement(nint target, int* indices, int indexCount, int realComponent, nint* result);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_get_whole_element")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status GetWholeElement(nint target, int* indices, int indexCount, nint* result);
+    [DllImport(Library, EntryPoint = "hvsmu_get_whole_element", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status GetWholeElement(nint target, int* indices, int indexCount, nint* result);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_set_element")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status SetElement(nint target, int* indices, int indexCount, int realComponent, nint value);
+    [DllImport(Library, EntryPoint = "hvsmu_set_element", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status SetElement(nint target, int* indices, int indexCount, int realComponent, nint value);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_set_whole_element")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status SetWholeElement(nint target, int* indices, int indexCount, nint value);
+    [DllImport(Library, EntryPoint = "hvsmu_set_whole_element", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status SetWholeElement(nint target, int* indices, int indexCount, nint value);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_to_array")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status ToArray(nint target, int real,
-                                           delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
+    [DllImport(Library, EntryPoint = "hvsmu_to_array", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status ToArray(nint target, int real,
+                                           AllocatorPointer allocate,
                                            nint context, int* produced);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_to_logical_array")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status ToLogicalArray(nint target,
-                                                  delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
+    [DllImport(Library, EntryPoint = "hvsmu_to_logical_array", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status ToLogicalArray(nint target,
+                                                  AllocatorPointer allocate,
                                                   nint context, int* produced);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_set_elements")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status SetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
+    [DllImport(Library, EntryPoint = "hvsmu_set_elements", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status SetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                                int valueClass, void* values, int valueCount);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_set_complex_elements")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status SetComplexElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
+    [DllImport(Library, EntryPoint = "hvsmu_set_complex_elements", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status SetComplexElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                                       int valueClass, void* realValues, int realCount,
                                                       void* imagValues, int imagCount);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_get_elements")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status GetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
-                                               int realComponent, delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
+    [DllImport(Library, EntryPoint = "hvsmu_get_elements", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status GetElements(nint target, int* rows, int rowCount, int* columns, int columnCount,
+                                               int realComponent, AllocatorPointer allocate,
                                                nint context, int* produced);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_get_value")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status GetValue(nint target, int row, int column, int valueClass, Part part, void* value,
+    [DllImport(Library, EntryPoint = "hvsmu_get_value", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status GetValue(nint target, int row, int column, int valueClass, Part part, void* value,
                                             int* stored);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_set_value")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status SetValue(nint target, int row, int column, int valueClass, Part part, void* value);
+    [DllImport(Library, EntryPoint = "hvsmu_set_value", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status SetValue(nint target, int row, int column, int valueClass, Part part, void* value);
 
     /// <remarks>Without the GC transition: the try entries never throw, allocate or wait (a refusal returns
     /// <see cref="Status.NotDone"/> at once, and the entry they stand for, called with the transition, tells
     /// why), and the transition would cost a noticeable share of a read or an overwrite.</remarks>
-    [LibraryImport(Library, EntryPoint = "hvsmu_try_get_value")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    [DllImport(Library, EntryPoint = "hvsmu_try_get_value", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     [SuppressGCTransition]
-    internal static partial Status TryGetValue(nint target, int row, int column, int valueClass, Part part, void* value,
+    internal static extern Status TryGetValue(nint target, int row, int column, int valueClass, Part part, void* value,
                                                int* stored);
 
     /// <remarks>Without the GC transition, as <see cref="TryGetValue"/>.</remarks>
-    [LibraryImport(Library, EntryPoint = "hvsmu_try_overwrite_value")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
+    [DllImport(Library, EntryPoint = "hvsmu_try_overwrite_value", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
     [SuppressGCTransition]
-    internal static partial Status TryOverwriteValue(nint target, int row, int column, int valueClass, Part part,
+    internal static extern Status TryOverwriteValue(nint target, int row, int column, int valueClass, Part part,
                                                      void* value);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_get_values")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status GetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+    [DllImport(Library, EntryPoint = "hvsmu_get_values", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status GetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                              int valueClass, int realComponent, void* destination, int destinationCount);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_set_values")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status SetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+    [DllImport(Library, EntryPoint = "hvsmu_set_values", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status SetValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                              int valueClass, void* realValues, int realCount, void* imagValues,
                                              int imagCount);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_to_typed_array")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status ToTypedArray(nint target, int valueClass, int real,
-                                                delegate* unmanaged[Cdecl]<nint, int, int, int, int, void**, int*, int> allocate,
+    [DllImport(Library, EntryPoint = "hvsmu_to_typed_array", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status ToTypedArray(nint target, int valueClass, int real,
+                                                AllocatorPointer allocate,
                                                 nint context, int* produced);
 
     /// <summary>The typed export into the caller's row-major block of <paramref name="destinationRows"/> x
     /// <paramref name="destinationColumns"/> elements; no callback.</summary>
-    [LibraryImport(Library, EntryPoint = "hvsmu_copy_to_typed_array")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status CopyToTypedArray(nint target, int valueClass, int real, void* destination,
+    [DllImport(Library, EntryPoint = "hvsmu_copy_to_typed_array", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status CopyToTypedArray(nint target, int valueClass, int real, void* destination,
                                                     int destinationRows, int destinationColumns);
 
     /// <summary>The argument of a failed call that its status is about.</summary>
@@ -170,35 +153,29 @@ internal static unsafe partial class UtilityInterop
     }
 
     /// <summary>The message of the last failed call on this thread; never null. Not to be freed.</summary>
-    [LibraryImport(Library, EntryPoint = "hvsmu_last_error_message")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial byte* LastErrorMessage();
+    [DllImport(Library, EntryPoint = "hvsmu_last_error_message", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern byte* LastErrorMessage();
 
     /// <summary>The detail of the last failed call on this thread.</summary>
-    [LibraryImport(Library, EntryPoint = "hvsmu_last_error_detail")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial void LastErrorDetail(ErrorDetail* detail);
+    [DllImport(Library, EntryPoint = "hvsmu_last_error_detail", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern void LastErrorDetail(ErrorDetail* detail);
 
     // The entries of the views (HVSparseMatrixViewAbi.h); the binding is Halvorn.QUARIX.NET.Runtime's
     // SparseBinding, laid out as hvsmu_binding.
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_bind")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status Bind(nint target, int valueClass, SparseBinding* binding);
+    [DllImport(Library, EntryPoint = "hvsmu_bind", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status Bind(nint target, int valueClass, SparseBinding* binding);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_bound_set_value")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status BoundSetValue(nint target, int valueClass, int row, int column, int part, void* value,
+    [DllImport(Library, EntryPoint = "hvsmu_bound_set_value", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status BoundSetValue(nint target, int valueClass, int row, int column, int part, void* value,
                                                  SparseBinding* binding);
 
-    [LibraryImport(Library, EntryPoint = "hvsmu_add_values")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status AddValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
+    [DllImport(Library, EntryPoint = "hvsmu_add_values", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status AddValues(nint target, int* rows, int rowCount, int* columns, int columnCount,
                                              int valueClass, void* realValues, int realCount, void* imagValues,
                                              int imagCount, SparseBinding* binding);
 
     /// <summary>The module's test hook (declared outside its installed C interface).</summary>
-    [LibraryImport(Library, EntryPoint = "hvsmu_diagnostic_raise")]
-    [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]
-    internal static partial Status DiagnosticRaise(int kind);
+    [DllImport(Library, EntryPoint = "hvsmu_diagnostic_raise", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+    internal static extern Status DiagnosticRaise(int kind);
 }

@@ -78,6 +78,98 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
         return paths;
     }
 
+    private sealed record ViewPath(DenseModel Start, EditStep Step, int Points);
+
+    private static readonly Dictionary<string, ViewPath> ViewPaths = BuildViewPaths();
+
+    public static TheoryData<string> ViewPathNames => new(ViewPaths.Keys);
+
+    /// <summary>The edit view's insertions and additive batches on <see cref="Fixtures.FourByFive"/>: (3, 3) and (4, 5)
+    /// new, (1, 1) and (2, 2) stored.</summary>
+    private static Dictionary<string, ViewPath> BuildViewPaths()
+    {
+        var paths = new Dictionary<string, ViewPath>();
+        int[] mixedRows = [3, 1, 4, 3], mixedColumns = [3, 1, 5, 3];
+        foreach (int c in ClassCodes.Numeric)
+        {
+            string name = ClassCodes.Name(c);
+            byte[] value = Fixtures.Bytes(c, 0x07);
+            void Add(string what, bool complexTarget, uint capacity, EditKind kind, int row, int column, int points)
+                => paths.Add($"{name}: {what}", new ViewPath(Fixtures.FourByFive(c, complexTarget, capacity), new EditStep(kind, row, column, value), points));
+            void AddBatch(string what, bool complexTarget, uint capacity, EditKind kind, int[] rows, int[] columns, int points)
+                => paths.Add($"{name}: {what}", new ViewPath(Fixtures.FourByFive(c, complexTarget, capacity),
+                    new EditStep(kind, Batch: BatchOf(c, kind == EditKind.AddElements ? Call.SetElements : Call.SetComplexElements, rows, columns)), points));
+
+            Add("view insertion with room", false, 6, EditKind.Set, 3, 3, 0);
+            Add("view insertion with growth, real array", false, 5, EditKind.Set, 3, 3, 2);
+            Add("view insertion with growth, complex array", true, 5, EditKind.Set, 3, 3, 3);
+            Add("view's first imaginary part, stored element", false, 5, EditKind.SetImag, 1, 1, 1);
+            Add("view's first imaginary part, inserted element with growth", false, 5, EditKind.SetImag, 3, 3, 3);
+            Add("view addition into a stored element", false, 5, EditKind.Add, 1, 1, 0);
+            Add("view addition inserting with growth, complex array", true, 5, EditKind.Add, 3, 3, 3);
+            AddBatch("AddElements with room", false, 7, EditKind.AddElements, mixedRows, mixedColumns, 0);
+            AddBatch("AddElements with growth, real array", false, 5, EditKind.AddElements, mixedRows, mixedColumns, 2);
+            AddBatch("AddElements with growth, complex array", true, 5, EditKind.AddElements, mixedRows, mixedColumns, 3);
+            AddBatch("complex AddElements of stored elements, real array", false, 5, EditKind.AddComplexElements, [2, 1, 2], [2, 1, 2], 1);
+            AddBatch("complex AddElements with growth, real array", false, 5, EditKind.AddComplexElements, mixedRows, mixedColumns, 3);
+            AddBatch("complex AddElements with growth, complex array", true, 5, EditKind.AddComplexElements, mixedRows, mixedColumns, 3);
+        }
+        paths.Add("Logical: view insertion with growth, real array",
+                  new ViewPath(Fixtures.FourByFive(3, false), new EditStep(EditKind.Set, 3, 3, [0x01]), 2));
+        paths.Add("Logical: view insertion with growth, complex array",
+                  new ViewPath(Fixtures.FourByFive(3, true), new EditStep(EditKind.Set, 3, 3, [0x01]), 3));
+        return paths;
+    }
+
+    [Theory]
+    [MemberData(nameof(ViewPathNames))]
+    public void Every_failed_allocation_of_an_edit_view_raises_out_of_memory_and_loses_nothing(string path)
+    {
+        ViewPath p = ViewPaths[path];
+        int clean = -1, swept = 0;
+        // n = -1 is the clean run, which counts the allocation points; then each fails in turn.
+        for (long n = -1; ; n++)
+        {
+            Assert.True(n <= clean || clean < 0, $"allocation point {n} failed, but a clean run reaches only {clean}");
+            DenseModel model = p.Start.Clone();
+            using QxArray target = Harness.Build(model);
+            ArraySnapshot before = ArraySnapshot.Of(target);
+            long arrays = QxDiagnostics.LiveArrayCount, blocks = QxDiagnostics.LiveBlockCount;
+
+            SweepPoint point = ViewDispatch.StepWithFailure(target, model, p.Step, n);
+
+            string at = n < 0 ? "clean run" : $"failing point {n} of {clean}";
+            NoFault(at, point.Fault);
+            ArraySnapshot after = ArraySnapshot.Of(target);
+            Outcome expected = point.Expected;
+            // An insertion publishes what its growth reallocated before the failure; a batch moves nothing then.
+            Assert.Equal(expected.Moved.Contains(GrownBuffer.Real), after.RealAddress != before.RealAddress);
+            Assert.Equal(expected.Moved.Contains(GrownBuffer.Rows), after.RowIndicesAddress != before.RowIndicesAddress);
+            if (before.Complex)
+                Assert.Equal(expected.Moved.Contains(GrownBuffer.Imag), after.ImagAddress != before.ImagAddress);
+            Assert.Equal(before.ColumnStartsAddress, after.ColumnStartsAddress);
+            if (expected.Error is not null && p.Step.Batch is not null)
+                NoFault($"{at}, a failed batch", after.DifferenceFrom(before));
+            long addedBlocks = after.Complex && !before.Complex ? 1 : 0;
+            Assert.Equal((arrays, blocks + addedBlocks), (QxDiagnostics.LiveArrayCount, QxDiagnostics.LiveBlockCount));
+
+            if (n < 0)
+            {
+                Assert.Null(expected.Error);
+                Assert.Equal(p.Points, point.Points);
+                Assert.Equal(expected.AllocationPoints, (int)point.Points);
+                clean = (int)point.Points;
+                continue;
+            }
+            if (expected.Error is null)
+                break;
+            Assert.IsType<OutOfMemoryException>(expected.Error);
+            swept++;
+        }
+        Assert.Equal(clean, swept);
+        output.WriteLine($"{path}: {swept} allocation point(s) swept, as many as a clean run reaches");
+    }
+
     /// <summary>A batch of the class's element type whose value n has the bytes 0x71 + n (0x91 + n imaginary).</summary>
     private static Batch BatchOf(int classCode, Call call, int[] rows, int[] columns)
     {
@@ -225,6 +317,6 @@ public sealed class AllocationFailureTests(ITestOutputHelper output) : Utility.T
         QxDiagnostics.FailAllocation(0);
         OutOfMemoryException error = Assert.Throws<OutOfMemoryException>(() => new HVSparseMatrixUtil(array.Handle).Get(indices, true));
         Assert.Equal(message, error.Message);
-        Assert.Equal(IntPtr.Zero, result);
+        Assert.Equal<nint>(0, result);
     }
 }

@@ -50,6 +50,9 @@ public sealed class DifferentialTests(ITestOutputHelper output) : Utility.Tests.
                         Assert.Fail(Report(seed, cases, how, start, ops));
                     string kind = expected.Error is { } error ? $"{op.Call} raising {error.GetType().Name}" : op.Call.ToString();
                     calls[kind] = calls.GetValueOrDefault(kind) + 1;
+                    if (op.Call == Call.EditView && expected.Result is List<string> steps)
+                        foreach (string step in steps)
+                            calls[$"{kind}: {step}"] = calls.GetValueOrDefault($"{kind}: {step}") + 1;
                     growths += model.Capacity != capacity ? 1 : 0;
                     madeComplex += model.Complex != complex ? 1 : 0;
                 }
@@ -85,7 +88,7 @@ public sealed class DifferentialTests(ITestOutputHelper output) : Utility.Tests.
         {
             var bytes = new byte[width];
             random.NextBytes(bytes);
-            model.Put((uint)random.Next((int)rows), (uint)random.Next((int)columns), bytes, bytes.Reverse().ToArray());
+            model.Put((uint)random.Next((int)rows), (uint)random.Next((int)columns), bytes, Enumerable.Reverse(bytes).ToArray());
         }
         using QxArray target = Harness.Build(model);
         ValueRecipe value = ValueRecipe.Dense(classCode, Fixtures.Bytes(classCode, 0x5A), Fixtures.Bytes(classCode, 0xA5));

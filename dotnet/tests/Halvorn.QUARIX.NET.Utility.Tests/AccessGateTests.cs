@@ -306,7 +306,10 @@ public sealed class AccessGateTests : RuntimeTest
         if (edit)
         {
             using SparseEditView<double> view = util.OpenEdit<double>();
-            Assert.Throws<InvalidOperationException>(() => raw.SetValue(1, 1, 3.0));
+            // The refusal names the array by its address in hexadecimal, on every framework.
+            Assert.Contains($"0x{(ulong)array.Handle.ToInt64():X}:",
+                            Assert.Throws<InvalidOperationException>(() => raw.SetValue(1, 1, 3.0)).Message,
+                            StringComparison.Ordinal);
             Assert.Equal(1.0, raw.GetValue<double>(1, 1));
         }
         else
@@ -370,5 +373,65 @@ public sealed class AccessGateTests : RuntimeTest
             array.Gate.Leave(unit);
         }
         Assert.Equal(5u, array.Count);
+    }
+
+    /// <summary>Opens read views one per frame until the gate refuses one; returns how many were open then, with
+    /// every write still refused at the deepest frame.</summary>
+    private static int OpenReadViewsUntilRefused(HVSparseMatrixUtil util, int open)
+    {
+        SparseReadView<double> view;
+        try
+        {
+            view = util.OpenRead<double>();
+        }
+        catch (InvalidOperationException e) when (e.Message.Contains("too many"))
+        {
+            Assert.Throws<InvalidOperationException>(() => util.SetValue(1, 1, 2.0));
+            Assert.Throws<InvalidOperationException>(() => util.OpenEdit<double>());
+            Assert.Equal(1.5, util.GetValue<double>(1, 1));
+            return open;
+        }
+        using (view)
+        {
+            Assert.Equal(1.5, view[1, 1]);
+            return OpenReadViewsUntilRefused(util, open + 1);
+        }
+    }
+
+    [Fact]
+    public void Read_views_beyond_what_the_gate_counts_are_refused_without_letting_a_writer_in()
+    {
+        QxArray array = Own(QxArray.CreateSparse<double>(3, 3, [new(0, 0, 1.5)]));
+        var util = new HVSparseMatrixUtil(array);
+
+        Assert.Equal(2047, OpenReadViewsUntilRefused(util, 0));
+
+        util.SetValue(1, 1, 2.0); // every view closed: the gate is free again
+        Assert.Equal(2.0, util.GetValue<double>(1, 1));
+    }
+
+    [Fact]
+    public void Reading_calls_beyond_what_the_gate_counts_are_refused_without_letting_a_writer_in()
+    {
+        QxArray array = Own(QxArray.CreateSparse<double>(3, 3, [new(0, 0, 1.5)]));
+        var util = new HVSparseMatrixUtil(array);
+        const int counted = 0xFFFF;
+        for (int n = 0; n < counted; n++)
+            array.Gate.EnterShared(); // calls in progress on other threads
+        try
+        {
+            Assert.Contains("too many", Assert.Throws<InvalidOperationException>(() => util.GetValue<double>(1, 1)).Message,
+                            StringComparison.Ordinal);
+            Assert.Throws<InvalidOperationException>(() => util.SetValue(1, 1, 2.0));
+            using (SparseReadView<double> view = util.OpenRead<double>()) // a view is counted apart
+                Assert.Equal(1.5, view[1, 1]);
+        }
+        finally
+        {
+            for (int n = 0; n < counted; n++)
+                array.Gate.Leave(QxArrayHandle.Shared);
+        }
+        util.SetValue(1, 1, 2.0);
+        Assert.Equal(2.0, util.GetValue<double>(1, 1));
     }
 }

@@ -23,8 +23,8 @@ public sealed class BatchReadTests : RuntimeTest
         // Stored, unstored and repeated positions, the corners among them.
         int[] rows = [1, 40, 1, 40, .. entries.Select(e => (int)e.Row + 1), .. Enumerable.Range(0, 200).Select(_ => random.Next(1, 41))];
         int[] columns = [1, 1, 25, 25, .. entries.Select(e => (int)e.Column + 1), .. Enumerable.Range(0, 200).Select(_ => random.Next(1, 26))];
-        rows = [.. rows, .. rows[..50]];
-        columns = [.. columns, .. columns[..50]];
+        rows = [.. rows, .. rows.Take(50)];
+        columns = [.. columns, .. columns.Take(50)];
 
         foreach (bool real in new[] { true, false })
         {

@@ -5,6 +5,7 @@ using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
+using Halvorn.QUARIX.NET.Utility.TestSupport;
 
 namespace Halvorn.QUARIX.NET.Utility.Tests;
 
@@ -28,20 +29,36 @@ public sealed class CallingConventionTests
     [Fact]
     public void Imports_and_unmanaged_callbacks_state_cdecl()
     {
-        MethodInfo[] imports = Methods().Where(m => m.IsDefined(typeof(LibraryImportAttribute))).ToArray();
-        MethodInfo[] callbacks = Methods().Where(m => m.IsDefined(typeof(UnmanagedCallersOnlyAttribute))).ToArray();
+        MethodInfo[] imports = Methods().Where(m => m.IsDefined(typeof(DllImportAttribute))).ToArray();
         Assert.NotEmpty(imports);
-        Assert.NotEmpty(callbacks);
-
         Assert.All(imports, m => Assert.True(
-            m.GetCustomAttribute<UnmanagedCallConvAttribute>()?.CallConvs is [var convention] && convention == typeof(CallConvCdecl),
-            $"{Name(m)} imports without [UnmanagedCallConv(CallConvs = [typeof(CallConvCdecl)])]"));
+            m.GetCustomAttribute<DllImportAttribute>()!.CallingConvention == CallingConvention.Cdecl,
+            $"{Name(m)} imports without CallingConvention = CallingConvention.Cdecl"));
+
+        // .NET 10 calls back into [UnmanagedCallersOnly] methods, older frameworks through delegates.
+        MethodInfo[] callbacks = Methods().Where(m => Attribute(m, "System.Runtime.InteropServices.UnmanagedCallersOnlyAttribute") is not null).ToArray();
+        Type[] callbackDelegates = new[] { typeof(HVSparseMatrixUtil).Assembly, typeof(QxArray).Assembly }
+            .SelectMany(assembly => assembly.GetTypes())
+            .Where(t => t.IsSubclassOf(typeof(Delegate)) && t.IsDefined(typeof(UnmanagedFunctionPointerAttribute)))
+            .ToArray();
+        Assert.True(callbacks.Length + callbackDelegates.Length > 0, "no callback from native code found");
         Assert.All(callbacks, m => Assert.True(
-            m.GetCustomAttribute<UnmanagedCallersOnlyAttribute>()!.CallConvs is [var convention] && convention == typeof(CallConvCdecl),
+            Attribute(m, "System.Runtime.InteropServices.UnmanagedCallersOnlyAttribute")!.NamedArguments
+                .SingleOrDefault(a => a.MemberName == "CallConvs").TypedValue.Value is IList<CustomAttributeTypedArgument> { Count: 1 } conventions &&
+            (Type)conventions[0].Value! == typeof(CallConvCdecl),
             $"{Name(m)} is called from native code without CallConvs = [typeof(CallConvCdecl)]"));
+        Assert.All(callbackDelegates, t => Assert.True(
+            t.GetCustomAttribute<UnmanagedFunctionPointerAttribute>()!.CallingConvention == CallingConvention.Cdecl,
+            $"{t.Name} is called from native code without [UnmanagedFunctionPointer(CallingConvention.Cdecl)]"));
     }
 
+    private static CustomAttributeData? Attribute(MethodInfo method, string fullName)
+        => method.GetCustomAttributesData().SingleOrDefault(a => a.AttributeType.FullName == fullName);
+
+#if NET
+    /// <remarks>Function pointer types are seen by reflection from .NET 8 on.</remarks>
     [Fact]
+    [Trait(FrameworkTrait.Name, FrameworkTrait.Net10)]
     public void Function_pointer_parameters_are_unmanaged_cdecl()
     {
         (string Method, Type Type)[] pointers = Methods()
@@ -55,4 +72,5 @@ public sealed class CallingConventionTests
             convention == typeof(CallConvCdecl),
             $"{p.Method} takes a function pointer that is not delegate* unmanaged[Cdecl]"));
     }
+#endif
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Linq;
 using System.Numerics;
 using System.Reflection;
 using System.Runtime.InteropServices;
@@ -165,8 +166,7 @@ public sealed class CopyToTests : RuntimeTest
         Array destination = Array.CreateInstance(elementType, 3, 4);
         BytesOf(destination).Fill(0xA5);
 
-        var call = typeof(HVSparseMatrixUtil).GetMethod(nameof(HVSparseMatrixUtil.CopyTo), 1, [Type.MakeGenericMethodParameter(0).MakeArrayType(2), typeof(bool)])!
-                                             .MakeGenericMethod(elementType);
+        var call = GenericCopyTo(elementType);
         var error = Assert.IsType<ArgumentException>(
             Assert.Throws<System.Reflection.TargetInvocationException>(() => call.Invoke(util, [destination, true])).InnerException);
 
@@ -217,11 +217,8 @@ public sealed class CopyToTests : RuntimeTest
         var util = new HVSparseMatrixUtil(array);
         Array destination = Array.CreateInstance(elementType, 3, 4);
         BytesOf(destination).Fill(0xA5);
-        MethodInfo toArray = typeof(HVSparseMatrixUtil).GetMethod(nameof(HVSparseMatrixUtil.ToArray), 1, [typeof(bool)])!
-                                                       .MakeGenericMethod(elementType);
-        MethodInfo copyTo = typeof(HVSparseMatrixUtil).GetMethod(nameof(HVSparseMatrixUtil.CopyTo), 1,
-                                                                 [Type.MakeGenericMethodParameter(0).MakeArrayType(2), typeof(bool)])!
-                                                      .MakeGenericMethod(elementType);
+        MethodInfo toArray = GenericToArray(elementType);
+        MethodInfo copyTo = GenericCopyTo(elementType);
 
         Exception? exported = Refusal(() => toArray.Invoke(util, [real]), out object? dense);
         Exception? copied = Refusal(() => copyTo.Invoke(util, [destination, real]), out object? filled);
@@ -275,10 +272,26 @@ public sealed class CopyToTests : RuntimeTest
     }
 
     /// <summary>The message without the parameter name an <see cref="ArgumentException"/> appends.</summary>
+    // Without the parameter's name, as the framework appends it to the message.
     private static string MessageOf(Exception e) => e is ArgumentException a && a.ParamName is { } name
-        ? a.Message.Replace($" (Parameter '{name}')", "", StringComparison.Ordinal)
+        ? a.Message.Replace(new ArgumentException("m", name).Message.Substring(1), "", StringComparison.Ordinal)
         : e.Message;
 
     private static Array Garbage(QxClass classId, int rows, int columns)
         => TestSupport.DenseDestinations.Garbage(ElementKind.Of(classId).DenseType!.GetElementType()!, rows, columns);
+
+    /// <summary><c>CopyTo&lt;T&gt;(T[,] destination, bool real)</c> for an element type chosen at run time.</summary>
+    private static MethodInfo GenericCopyTo(Type elementType)
+        => typeof(HVSparseMatrixUtil).GetMethods()
+            .Single(m => m.Name == nameof(HVSparseMatrixUtil.CopyTo) && m.IsGenericMethodDefinition &&
+                         m.GetParameters() is [{ ParameterType: { IsArray: true } d }, { ParameterType: var r }] &&
+                         d.GetArrayRank() == 2 && d.GetElementType()!.IsGenericParameter && r == typeof(bool))
+            .MakeGenericMethod(elementType);
+
+    /// <summary><c>ToArray&lt;T&gt;(bool real)</c> for an element type chosen at run time.</summary>
+    private static MethodInfo GenericToArray(Type elementType)
+        => typeof(HVSparseMatrixUtil).GetMethods()
+            .Single(m => m.Name == nameof(HVSparseMatrixUtil.ToArray) && m.IsGenericMethodDefinition &&
+                         m.GetParameters() is [{ ParameterType: var r }] && r == typeof(bool))
+            .MakeGenericMethod(elementType);
 }

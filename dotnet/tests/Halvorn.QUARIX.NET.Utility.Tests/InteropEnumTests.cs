@@ -73,12 +73,14 @@ public sealed partial class InteropEnumTests
 
     private static string StripComments(string text) => Comment().Replace(text, " ");
 
-    [GeneratedRegex(@"/\*.*?\*/|//[^\n]*", RegexOptions.Singleline)]
-    private static partial Regex Comment();
+    // Plain Regex objects rather than generated ones: the suite is built for .NET Framework too.
+    private static readonly Regex s_comment = new(@"/\*.*?\*/|//[^\n]*", RegexOptions.Singleline);
+    private static readonly Regex s_enumBlock = new(@"\benum\s*\{([^}]*)\}");
+    private static readonly Regex s_enumerator = new(@"\bHVSMU_([A-Z0-9_]+)\s*=\s*(-?\d+)");
 
-    [GeneratedRegex(@"\benum\s*\{([^}]*)\}")]
-    private static partial Regex EnumBlock();
+    private static Regex Comment() => s_comment;
 
-    [GeneratedRegex(@"\bHVSMU_([A-Z0-9_]+)\s*=\s*(-?\d+)")]
-    private static partial Regex Enumerator();
+    private static Regex EnumBlock() => s_enumBlock;
+
+    private static Regex Enumerator() => s_enumerator;
 }

@@ -4,6 +4,7 @@ using System.Runtime.CompilerServices;
 using System.Threading;
 using Halvorn.QUARIX.NET.Runtime;
 using Halvorn.QUARIX.NET.Utility.Tests.Support;
+using Halvorn.QUARIX.NET.Utility.TestSupport;
 
 namespace Halvorn.QUARIX.NET.Utility.Tests;
 
@@ -114,7 +115,10 @@ public sealed class LifetimeTests : RuntimeTest
         Assert.Equal(expected.Select(v => -v), target.GetImaginaryValues<double>()!);
     }
 
+    /// <remarks>Left out under Mono: its conservative stack scanning keeps the array alive anyway, and 200
+    /// copies of 8 MB under constant collection take minutes there.</remarks>
     [Fact]
+    [Trait(FrameworkTrait.Name, FrameworkTrait.Net10)]
     public void Buffer_copies_of_arrays_nothing_else_references_are_complete_while_a_thread_collects()
     {
         int wrong = 0;
@@ -285,7 +289,9 @@ public sealed class LifetimeTests : RuntimeTest
             var util = new HVSparseMatrixUtil(foreign);
 
             Assert.Throws<ArgumentException>(() => Invoke(util, call, [1, 1], Value(QxClass.Double, 2).Handle));
-            Assert.Throws<ArgumentException>(() => QxArray.Adopt(foreign));
+            ArgumentException adopt = Assert.Throws<ArgumentException>(() => QxArray.Adopt(foreign));
+            // The handle in hexadecimal, on every framework.
+            Assert.Contains($"0x{((ulong)(nuint)(nint)foreign).ToString("X")} ", adopt.Message, StringComparison.Ordinal);
         }
         Assert.All(memory, word => Assert.Equal(0, word));
     }

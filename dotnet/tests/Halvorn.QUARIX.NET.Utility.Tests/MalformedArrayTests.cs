@@ -23,7 +23,7 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
     public enum Malformation
     {
         ColumnStartsDescend, MiddleColumnStartHuge, FirstColumnStartNotZero, CountAboveCapacity, NullRowIndices,
-        NullRealValues, RowsDescend, RowRepeated, RowPastTheRowCount,
+        NullRealValues, CapacityAboveBuffers, RowsDescend, RowRepeated, RowPastTheRowCount,
     }
 
     private const uint Capacity = 5;
@@ -49,6 +49,8 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
             case Malformation.CountAboveCapacity: RuntimeInterop.SetNzmax(handle, Capacity - 1); break;
             case Malformation.NullRowIndices: RuntimeInterop.SetIr(handle, 0); break;
             case Malformation.NullRealValues: RuntimeInterop.SetData(handle, 0); break;
+            // The runtime's allocator made the buffers: they hold the capacity they were made with.
+            case Malformation.CapacityAboveBuffers: RuntimeInterop.SetNzmax(handle, Capacity + 1); break;
             case Malformation.RowsDescend: (ir[0], ir[1]) = (2, 0); break;
             case Malformation.RowRepeated: ir[1] = 0; break;
             case Malformation.RowPastTheRowCount: ir[4] = 3; break;
@@ -75,7 +77,7 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
         }
         finally
         {
-            if (array.Capacity == Capacity)
+            if (array.Capacity == Capacity || malformation == Malformation.CapacityAboveBuffers)
                 restore();
         }
     }
@@ -177,6 +179,36 @@ public sealed unsafe class MalformedArrayTests : RuntimeTest
             });
             Assert.Contains("malformed", Assert.IsType<InvalidOperationException>(error).Message, StringComparison.Ordinal);
         });
+
+    [Fact]
+    public void Bindings_refuse_to_copy_more_elements_than_the_buffers_hold()
+    {
+        QxArray array = ThreeByFour(QxClass.Double, complex: true, capacity: Capacity);
+        nint handle = array.Handle;
+        uint* jc = (uint*)RuntimeInterop.GetJc(handle);
+        // Count and capacity consistent with each other, both above what the buffers of 5 elements hold.
+        RuntimeInterop.SetNzmax(handle, 64);
+        jc[4] = 64;
+        try
+        {
+            var util = new HVSparseMatrixUtil(array);
+            foreach (Action copy in new Action[]
+                     {
+                         () => array.GetRowIndices(), () => array.GetRealValues<double>(),
+                         () => array.GetImaginaryValues<double>(),
+                     })
+                Assert.Contains("malformed", Assert.Throws<InvalidOperationException>(copy).Message, StringComparison.Ordinal);
+            Assert.Contains("malformed", Assert.Throws<ArgumentException>(() => util.GetValue<double>(1, 1)).Message,
+                            StringComparison.Ordinal);
+            Assert.Contains("malformed", Assert.Throws<ArgumentException>(() => util.OpenRead<double>().Dispose()).Message,
+                            StringComparison.Ordinal);
+        }
+        finally
+        {
+            jc[4] = 5;
+            RuntimeInterop.SetNzmax(handle, Capacity);
+        }
+    }
 
     [Fact]
     public void Value_array_without_a_data_buffer_cannot_supply_a_value()

@@ -24,14 +24,30 @@ public sealed class SharedRuntimeTests : RuntimeTest
         (string name, StringComparison comparison) = OperatingSystem.IsWindows()
             ? ("qclqcrrt79.dll", StringComparison.OrdinalIgnoreCase)
             : ("libqclqcrrt79.so", StringComparison.Ordinal);
-        using Process process = Process.GetCurrentProcess();
-        string[] runtimes = process.Modules.Cast<ProcessModule>()
-            .Select(module => Path.GetFullPath(module.FileName))
+        string[] runtimes = LoadedLibraries()
+            .Select(Path.GetFullPath)
             .Where(path => string.Equals(Path.GetFileName(path), name, comparison))
             .Distinct(OperatingSystem.IsWindows() ? StringComparer.OrdinalIgnoreCase : StringComparer.Ordinal)
             .ToArray();
         string beside = Path.Combine(Path.GetDirectoryName(typeof(HVSparseMatrixUtil).Assembly.Location)!, name);
         Assert.Single(runtimes);
         Assert.Equal(Path.GetFullPath(beside), runtimes[0], ignoreCase: OperatingSystem.IsWindows());
+    }
+
+    /// <summary>The files of the libraries mapped into the process: the modules of the process on Windows, the
+    /// file mappings of /proc/self/maps elsewhere (Mono lists no native library among the modules).</summary>
+    private static string[] LoadedLibraries()
+    {
+        if (OperatingSystem.IsWindows())
+        {
+            using Process process = Process.GetCurrentProcess();
+            return process.Modules.Cast<ProcessModule>().Select(module => module.FileName).ToArray();
+        }
+        // "address perms offset dev inode path", the path absent for anonymous mappings.
+        return File.ReadAllLines("/proc/self/maps")
+            .Select(line => line.Split([' '], 6, StringSplitOptions.RemoveEmptyEntries))
+            .Where(fields => fields.Length == 6 && fields[5].StartsWith("/", StringComparison.Ordinal))
+            .Select(fields => fields[5])
+            .ToArray();
     }
 }

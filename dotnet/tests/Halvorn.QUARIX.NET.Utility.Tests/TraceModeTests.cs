@@ -1,4 +1,3 @@
-using System.Runtime.InteropServices;
 using Halvorn.QUARIX.NET.Runtime;
 using Halvorn.QUARIX.NET.Utility.Tests.Support;
 
@@ -8,13 +7,11 @@ namespace Halvorn.QUARIX.NET.Utility.Tests;
 /// With the runtime's call trace on (it locks and allocates), the entries called without a GC transition do
 /// nothing and refuse, and the typed methods get the same results from the full entries.
 /// </summary>
-public sealed partial class TraceModeTests : RuntimeTest
+public sealed class TraceModeTests : RuntimeTest
 {
-    [LibraryImport("qclqcrrt79", EntryPoint = "qxTraceEnable")]
-    private static partial void TraceEnable([MarshalAs(UnmanagedType.U1)] bool enabled);
+    private static void TraceEnable(bool enabled) => RuntimeInterop.TraceEnable(enabled ? (byte)1 : (byte)0);
 
-    [LibraryImport("qclqcrrt79", EntryPoint = "qxTraceClear")]
-    private static partial void TraceClear();
+    private static void TraceClear() => RuntimeInterop.TraceClear();
 
     [Fact]
     public void Typed_reads_and_overwrites_with_the_trace_on_give_what_they_give_with_it_off()

@@ -93,7 +93,7 @@ public sealed class TypedAccessTests : RuntimeTest
         TypedCalls calls = TypedCalls.Of(classId);
 
         int step = 0;
-        foreach ((int row, int column) in EveryPosition.Concat(EveryPosition.Reverse()))
+        foreach ((int row, int column) in EveryPosition.Concat(Enumerable.Reverse(EveryPosition)))
         {
             double v = 20 + step;
             switch (step++ % 3)
@@ -236,8 +236,10 @@ public sealed class TypedAccessTests : RuntimeTest
         QxArray array = ThreeByFour(QxClass.Double, complex: true);
         string before = Describe(array);
         var util = new HVSparseMatrixUtil(array);
+        // The same message, but for the parameter it names, as the framework appends it.
+        static string Naming(string parameter) => new ArgumentOutOfRangeException(parameter, "m").Message.Substring(1);
         string expected = Assert.Throws<ArgumentOutOfRangeException>(() => util.Get([row, column], true)).Message
-            .Replace("'indices'", row is >= 1 and <= 3 ? "'column'" : "'row'", StringComparison.Ordinal);
+            .Replace(Naming("indices"), Naming(row is >= 1 and <= 3 ? "column" : "row"), StringComparison.Ordinal);
 
         Action[] calls = [.. TypedCalls.Of(typeof(double)).Every(util, row, column).Take(5),
                           () => util.GetComplex(row, column), () => util.SetComplex(row, column, new Complex(1, 2))];

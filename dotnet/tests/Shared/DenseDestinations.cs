@@ -33,7 +33,19 @@ internal static class DenseDestinations
 
     /// <summary>The array's elements as bytes, row-major.</summary>
     internal static Span<byte> BytesOf(Array array)
+#if NET
         => MemoryMarshal.CreateSpan(ref MemoryMarshal.GetArrayDataReference(array), ByteLength(array));
+#else
+    {
+        // No span over an array of any type and rank on .NET Framework: one over its pinned elements, the
+        // pin kept for the rest of the run, as long as the span may be used.
+        GCHandle pin = GCHandle.Alloc(array, GCHandleType.Pinned);
+        unsafe
+        {
+            return new Span<byte>((void*)pin.AddrOfPinnedObject(), ByteLength(array));
+        }
+    }
+#endif
 
     // decimal and Complex, the element types that are not primitive, are 16 bytes each.
     private static int ByteLength(Array array)

@@ -28,14 +28,20 @@ QX_API uint32_t QX_CALL qxClassElementSize(qxClassID classId);
 QX_API qxArray_tag* QX_CALL qxCreateSparseMatrix(uint32_t m, uint32_t n, uint32_t nzmax, qxClassID classId,
                                                  int32_t complexity);
 
-/* The usable bytes of the row-index, real and imaginary buffers of a sparse
- * array, each where this library's allocator made the buffer (a creation
- * function, qxCalloc_proxy or qxRealloc_proxy) and knows its byte count;
- * SIZE_MAX ("unknown") for a buffer from elsewhere, a null one, and every
- * buffer of a null or dense array. Memory the allocator did not make is not
- * read, and no lock is taken. A null out-pointer is skipped. */
-QX_API void QX_CALL qxSparseBufferBytes(const qxArray_tag* array, size_t* rowBytes, size_t* realBytes,
-                                        size_t* imagBytes);
+/* The capacity, in elements, that the buffers of a sparse array hold where
+ * they are live blocks of this library's allocator (made by a creation
+ * function, qxCalloc_proxy or qxRealloc_proxy): the least of the row-index
+ * buffer's byte count / 4 and the real and imaginary buffers' byte counts /
+ * the element size, among those buffers. UINT32_MAX ("unknown") when none of
+ * them is, and for a null or dense array: memory the allocator did not make
+ * is trusted. Kept in the array's record, and brought up to date by the
+ * creation functions and every qxSetIr_730_proxy, qxSetData_proxy,
+ * qxSetImagData_proxy and qxSetNzmax_730_proxy on a sparse array (those take
+ * a lock); so a buffer grown in place by qxRealloc_proxy counts with its
+ * new size from the next of those calls on, and qxRealloc_proxy moves rather
+ * than shrinks in place a block it or a creation function handed out. The
+ * query takes no lock and reads only the record. */
+QX_API uint32_t QX_CALL qxSparseHeldCapacity(const qxArray_tag* array);
 
 /* --- Call trace ------------------------------------------------------------
  * While enabled, every call of a function of qxArray.h appends one record,

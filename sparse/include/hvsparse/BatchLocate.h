@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "HVSparseMatrixImpl.h"
 
@@ -81,6 +82,59 @@ private:
     const std::uint32_t* m_from;
     std::uint32_t m_column = 0;
     std::uint64_t m_inserts = 0;
+};
+
+// The same answers as BatchLocator, for positions given in the reverse
+// order (descending column-major), so that a merge from the top down can
+// locate each kept write as it goes instead of keeping its place: the search
+// gallops down from the place of the position before. Each column's starts
+// are read when its first position comes, before the merge raises them; the
+// rows read lie below every place given before in the column, which a merge
+// from the top down has not yet moved.
+class ReverseLocator {
+public:
+    struct Found {
+        std::uint32_t offset;
+        bool stored;
+    };
+
+    ReverseLocator(const std::uint32_t* rows, const std::uint32_t* columnStarts) noexcept
+        : m_rows(rows), m_columnStarts(columnStarts)
+    {
+    }
+
+    [[gnu::always_inline]] Found place(std::uint32_t row, std::uint32_t column) noexcept
+    {
+        if (column != m_column) {
+            m_column = column;
+            m_begin = m_rows + m_columnStarts[column];
+            m_to = m_rows + m_columnStarts[column + 1];
+        }
+        const std::uint32_t* to = m_to;
+        if (to == m_begin)
+            return {static_cast<std::uint32_t>(to - m_rows), false};
+        std::size_t step = 1;
+        while (step <= static_cast<std::size_t>(to - m_begin) && to[-static_cast<std::ptrdiff_t>(step)] >= row) {
+            to -= step;
+            step *= 2;
+        }
+        // The gallop stopped above a row below row, or at the column's start,
+        // and every row from to up is not below row: the bound is within
+        // [from, to], and at to (below the limit it started from) it is
+        // stored when the row there is row.
+        const std::uint32_t* from = step <= static_cast<std::size_t>(to - m_begin) ? to - step : m_begin;
+        const RowBound bound = lowerRow(from, to, row);
+        const bool stored = bound.lower != to ? bound.stored : to != m_to && *to == row;
+        m_to = bound.lower;
+        return {static_cast<std::uint32_t>(bound.lower - m_rows), stored};
+    }
+
+private:
+    const std::uint32_t* m_rows;
+    const std::uint32_t* m_columnStarts;
+    const std::uint32_t* m_begin = nullptr;
+    const std::uint32_t* m_to = nullptr;
+    std::uint32_t m_column = std::numeric_limits<std::uint32_t>::max();
 };
 
 } // namespace hv

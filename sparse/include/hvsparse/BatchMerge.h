@@ -31,17 +31,20 @@ namespace hv {
 // not lie in the array's buffers.
 //
 // The positions are sorted (BatchSort, O(k)); one pass over them keeps the
-// last write to each and locates it (BatchLocator, O(k log nnz) at most).
-// One pass from the top down merges the stored and new elements, writes the
-// values and raises the column starts, moving every stored element at most
-// once (O(nnz)). With room to spare the merge works in place. Otherwise it
-// fills new buffers of the granted capacity (the view's rebuild), allocated
-// all before the first is installed, so that a failed allocation changes
-// nothing. A write that inserts nothing and needs no imaginary buffer
-// writes the values in place.
+// last write to each, one word each in the sort's buffer, and counts those
+// not stored (BatchLocator, O(k log nnz) at most). One pass from the top
+// down locates each kept write again (ReverseLocator), merges the stored and
+// new elements, writes the values and raises the column starts, moving
+// every stored element at most once (O(nnz)), and gives the sort's memory
+// back as it goes, so that the working memory and the new buffers are not
+// held whole at once. With room to spare the merge works in place.
+// Otherwise it fills new buffers of the granted capacity (the view's
+// rebuild), allocated all before the first is installed, so that a failed
+// allocation changes nothing. A write that inserts nothing and needs no
+// imaginary buffer writes the values in place.
 //
 // Throws std::bad_alloc, with nothing changed, when the working memory of
-// the sort cannot be had.
+// the sort (16 bytes per position) cannot be had.
 template <class Growth>
 class BatchMerge {
 public:
@@ -54,10 +57,11 @@ public:
         if (positions.size() == 0)
             return WriteFailure::None;
         BatchLocator locator(view.rowIndices(), view.columnStarts());
-        const KeptWrites kept = BatchSort::keepLastWrites(
+        KeptWrites kept = BatchSort::keepLastWrites(
             std::move(positions), view.numRows(), view.numColumns(),
             [&locator](std::uint32_t row, std::uint32_t column, std::uint32_t source) noexcept {
-                return locator.place(row, column, source);
+                locator.place(row, column, source); // counts the inserts
+                return source;
             });
         return merge(view, kept, locator.inserts(), {realValues, imagValues});
     }
@@ -90,7 +94,7 @@ public:
         const auto* storedImag = static_cast<const T*>(view.imagValues());
         BatchLocator locator(view.rowIndices(), view.columnStarts());
         std::uint32_t n = 0;
-        const KeptWrites kept = BatchSort::keepAllWrites(
+        KeptWrites kept = BatchSort::keepAllWrites(
             std::move(positions), view.numRows(), view.numColumns(),
             [&](std::uint32_t row, std::uint32_t column, const auto& group) noexcept {
                 const Place place(locator.place(row, column, n));
@@ -102,7 +106,12 @@ public:
                 realSums[n] = sum(storedReal, realValues);
                 if (imagSums != nullptr)
                     imagSums[n] = sum(storedImag, imagValues);
-                return Place::word(place.offset(), n++, place.stored());
+                return n++;
+            },
+            [&](std::uint32_t source) noexcept {
+                fetchAhead(realValues + source);
+                if (imagValues != nullptr)
+                    fetchAhead(imagValues + source);
             });
         return merge(view, kept, locator.inserts(), {realSums, imagSums});
     }
@@ -127,7 +136,7 @@ private:
 
     // Merges the kept writes, whose words are Place words, taking the value
     // of each from values by its source index.
-    static WriteFailure merge(HVSparseMatrixImpl<Growth>& view, const KeptWrites& kept, std::uint64_t inserts,
+    static WriteFailure merge(HVSparseMatrixImpl<Growth>& view, KeptWrites& kept, std::uint64_t inserts,
                               Values values)
     {
         const std::uint32_t count = view.numNonZeros();
@@ -162,53 +171,95 @@ private:
         // from and to may be the same buffers. A stored element's parts are
         // written where it is, before it moves; an imaginary part into a new
         // imaginary buffer, which nothing moves, where it ends.
-        void run(const KeptWrites& kept, std::uint64_t inserts, std::uint32_t count, Values values,
+        void run(KeptWrites& kept, std::uint64_t inserts, std::uint32_t count, Values values,
                  std::uint32_t numColumns) noexcept
         {
+            if (kept.packed)
+                runOver<true>(kept, inserts, count, values, numColumns);
+            else
+                runOver<false>(kept, inserts, count, values, numColumns);
+        }
+
+    private:
+        // run, for the kept writes' layout (KeptWrites::packed), read
+        // through local copies of their pointers and widths.
+        template <bool Packed>
+        void runOver(KeptWrites& kept, std::uint64_t inserts, std::uint32_t count, Values values,
+                     std::uint32_t numColumns) noexcept
+        {
+            const std::uint64_t* first = kept.first;
+            const std::uint64_t* second = kept.second;
+            const unsigned rowBits = kept.rowBits;
+            const unsigned sourceBits = kept.sourceBits;
+            const std::uint64_t rowMask = (std::uint64_t{1} << rowBits) - 1;
+            const std::uint64_t sourceMask = (std::uint64_t{1} << sourceBits) - 1;
+            const auto sourceAt = [&](std::size_t i) noexcept {
+                return static_cast<std::uint32_t>(Packed ? first[i] & sourceMask : second[i]);
+            };
+            const auto at = [&](std::size_t i) noexcept {
+                if constexpr (Packed) {
+                    const std::uint64_t position = first[i] >> sourceBits;
+                    return KeptWrite{static_cast<std::uint32_t>(position & rowMask),
+                                     static_cast<std::uint32_t>(position >> rowBits), sourceAt(i)};
+                } else {
+                    return KeptWrite{static_cast<std::uint32_t>(first[i]), static_cast<std::uint32_t>(first[i] >> 32),
+                                     sourceAt(i)};
+                }
+            };
             std::uint32_t end = count;
             auto ahead = static_cast<std::uint32_t>(inserts);
             std::uint32_t raisedFrom = numColumns; // the starts of the columns from this one on are raised
             const bool newImag = to.imag != nullptr && from.imag == nullptr;
+            // Locates each kept write as it comes, among the stored rows below
+            // those already merged, before the column starts are raised.
+            ReverseLocator locator(from.rows, columnStarts);
             for (std::size_t n = kept.count; n-- > 0;) {
+                // The writes above n are done: their memory goes back, a step at a time,
+                // as the new buffers fill, so that the two are never held whole at once.
+                if ((kept.count - n) % kReleaseStep == 0) {
+                    kept.release(n + 1);
+                    first = kept.first;
+                    second = kept.second;
+                }
                 // The values are read in sorted order, at random in the caller's vectors.
                 if (n >= kPrefetchDistance) {
-                    const std::uint32_t later = Place(kept.words[n - kPrefetchDistance]).source();
+                    const std::uint32_t later = sourceAt(n - kPrefetchDistance);
                     prefetch(values.real, later);
                     prefetch(values.imag, later);
                 }
-                const std::uint64_t position = kept.positions[n];
-                const auto row = static_cast<std::uint32_t>(position);
-                const auto column = static_cast<std::uint32_t>(position >> 32);
-                const Place place(kept.words[n]);
-                if (inserts > 0 && column < raisedFrom) {
+                const KeptWrite write = at(n);
+                // Into an array that stores nothing, every write goes in at offset 0.
+                const auto [offset, stored] =
+                    count == 0 ? ReverseLocator::Found{0, false} : locator.place(write.row, write.column);
+                if (inserts > 0 && write.column < raisedFrom) {
                     // ahead counts the new elements of this column and those before it.
-                    for (std::uint32_t j = column; j < raisedFrom; ++j)
+                    for (std::uint32_t j = write.column; j < raisedFrom; ++j)
                         columnStarts[j + 1] += ahead;
-                    raisedFrom = column;
+                    raisedFrom = write.column;
                 }
-                if (place.stored()) {
+                if (stored) {
                     if (values.real != nullptr)
-                        copy(from.real, place.offset(), values.real, place.source());
+                        copy(from.real, offset, values.real, write.source);
                     if (values.imag != nullptr)
-                        copy(newImag ? to.imag : from.imag, newImag ? place.offset() + ahead : place.offset(),
-                             values.imag, place.source());
+                        copy(newImag ? to.imag : from.imag, newImag ? offset + ahead : offset, values.imag,
+                             write.source);
                     continue;
                 }
                 --ahead;
-                move(place.offset(), end, ahead + 1);
-                const std::uint32_t at = place.offset() + ahead;
-                to.rows[at] = row;
-                writeNew(to.real, at, values.real, place.source());
+                move(offset, end, ahead + 1);
+                const std::uint32_t at = offset + ahead;
+                to.rows[at] = write.row;
+                writeNew(to.real, at, values.real, write.source);
                 if (to.imag != nullptr)
-                    writeNew(to.imag, at, values.imag, place.source());
-                end = place.offset();
+                    writeNew(to.imag, at, values.imag, write.source);
+                end = offset;
             }
             if (to.rows != from.rows)
                 move(0, end, 0);
         }
 
-    private:
         static constexpr std::size_t kPrefetchDistance = 16;
+        static constexpr std::size_t kReleaseStep = 32768;
 
         std::size_t size() const noexcept { return Width != 0 ? Width : width; }
 

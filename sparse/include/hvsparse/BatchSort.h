@@ -5,12 +5,90 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <memory>
+#include <new>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+
 namespace hv {
+
+// 64-bit words in one block of malloc's, which can be shortened as its
+// words are used up (release: realloc to the smaller size, which gives the
+// tail of a large block back to the system where the allocator does so, as
+// glibc's does for the blocks it maps). Allocation failures throw
+// std::bad_alloc.
+class WordBuffer {
+public:
+    WordBuffer() = default;
+    explicit WordBuffer(std::size_t size)
+    {
+        grow(size);
+        m_size = size;
+    }
+    ~WordBuffer() { std::free(m_data); }
+
+    WordBuffer(WordBuffer&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    WordBuffer& operator=(WordBuffer&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        return *this;
+    }
+
+    std::uint64_t* data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_size; }
+
+    void reserve(std::size_t capacity)
+    {
+        if (capacity > m_capacity)
+            grow(capacity);
+    }
+
+    [[gnu::always_inline]] void push_back(std::uint64_t word)
+    {
+        if (m_size == m_capacity) [[unlikely]]
+            grow(m_capacity < 8 ? 16 : 2 * m_capacity);
+        m_data[m_size++] = word;
+    }
+
+    // Keeps the first size words and gives the rest of the block back; the
+    // words kept may move. Never fails.
+    void release(std::size_t size) noexcept
+    {
+        if (size >= m_capacity)
+            return;
+        if (void* shorter = std::realloc(m_data, std::max<std::size_t>(size, 1) * sizeof(std::uint64_t)))
+            m_data = static_cast<std::uint64_t*>(shorter);
+        m_capacity = size;
+        m_size = std::min(m_size, size);
+    }
+
+private:
+    void grow(std::size_t capacity)
+    {
+        if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(std::uint64_t))
+            throw std::bad_alloc();
+        void* block = std::realloc(m_data, std::max<std::size_t>(capacity, 1) * sizeof(std::uint64_t));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        m_data = static_cast<std::uint64_t*>(block);
+        m_capacity = capacity;
+    }
+
+    std::uint64_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 // The 0-based positions of a batch write, in the order written. The n-th
 // position added takes the n-th value of the batch's value vectors (its
@@ -41,19 +119,7 @@ private:
 
     // Column in the high half, row in the low half: column-major order. The
     // source index of a key is its place here.
-    std::vector<std::uint64_t> m_keys;
-};
-
-// The last write to each position of a batch, in column-major order:
-// positions[n] (column in the high half, row in the low half) and words[n],
-// the caller's word for that write, for n in [0, count). The buffers are
-// owned here.
-struct KeptWrites {
-    std::vector<std::uint64_t> keys;
-    std::unique_ptr<std::uint64_t[]> spare;
-    const std::uint64_t* positions = nullptr;
-    const std::uint64_t* words = nullptr;
-    std::size_t count = 0;
+    WordBuffer m_keys;
 };
 
 // Widths of a batch's packed words: position (row, then column above it)
@@ -76,6 +142,57 @@ struct PackedLayout {
 
     // The key's position in rowBits + columnBits bits; column-major order kept.
     std::uint64_t compact(std::uint64_t key) const noexcept { return ((key >> 32) << rowBits) | (key & 0xFFFFFFFFu); }
+};
+
+// One kept write of a batch: its position and the word its tag gave
+// (a source index: where its value is).
+struct KeptWrite {
+    std::uint32_t row;
+    std::uint32_t column;
+    std::uint32_t source;
+};
+
+// The kept writes of a batch, one per position, in column-major order:
+// at(n) for n in [0, count). Packed, each is one word of first (the
+// position, compacted as in the sort, above the source in sourceBits bits);
+// otherwise first[n] holds the position (column in the high half, row in
+// the low half) and second[n] the source. The buffers are owned here, and a
+// merge that consumes the writes from the last down gives back the memory of
+// those it has done (release).
+struct KeptWrites {
+    WordBuffer keys;
+    WordBuffer spare;
+    bool firstInKeys = true; // first in keys (and second in spare), or first in spare
+    bool packed = true;
+    unsigned rowBits = 0;
+    unsigned sourceBits = 0;
+    const std::uint64_t* first = nullptr;
+    const std::uint64_t* second = nullptr;
+    std::size_t count = 0;
+
+    [[gnu::always_inline]] KeptWrite at(std::size_t n) const noexcept
+    {
+        if (packed) {
+            const std::uint64_t word = first[n];
+            const std::uint64_t position = word >> sourceBits;
+            return {static_cast<std::uint32_t>(position & ((std::uint64_t{1} << rowBits) - 1)),
+                    static_cast<std::uint32_t>(position >> rowBits),
+                    static_cast<std::uint32_t>(word & ((std::uint64_t{1} << sourceBits) - 1))};
+        }
+        return {static_cast<std::uint32_t>(first[n]), static_cast<std::uint32_t>(first[n] >> 32),
+                static_cast<std::uint32_t>(second[n])};
+    }
+
+    // Keeps the first n writes only (WordBuffer::release); first and second
+    // may move.
+    void release(std::size_t n) noexcept
+    {
+        (firstInKeys ? keys : spare).release(n);
+        if (!packed)
+            (firstInKeys ? spare : keys).release(n);
+        first = firstInKeys ? keys.data() : spare.data();
+        second = packed ? nullptr : firstInKeys ? spare.data() : keys.data();
+    }
 };
 
 // What a sort keeps of the writes to one position.
@@ -104,47 +221,53 @@ struct WriteGroup {
 class BatchSort {
 public:
     // The last write to each of positions' positions, in column-major order,
-    // with tag(row, column, source) as its word; tag is called once per kept
-    // write, in that order. Throws std::bad_alloc when the working memory
-    // (8 or 24 bytes per position) cannot be had. positions not empty.
+    // with tag(row, column, source) as its word (a source index below the
+    // number of positions); tag is called once per kept write, in that order.
+    // Throws std::bad_alloc when the working memory (16 or 40 bytes per
+    // position) cannot be had; of it, 8 bytes per kept write (16 when
+    // position and source index do not fit in 64 bits) stay with the result.
+    // positions not empty.
     template <class Tag>
     static KeptWrites keepLastWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns,
                                      Tag tag)
     {
-        return keep<Duplicates::KeepLast>(std::move(positions), numRows, numColumns, tag);
+        const auto nothingAhead = [](std::uint32_t) noexcept {};
+        return keep<Duplicates::KeepLast>(std::move(positions), numRows, numColumns, tag, nothingAhead);
     }
 
     // Each position of positions once, in column-major order, with
     // tag(row, column, group) as its word, group the WriteGroup of the
-    // writes to it; otherwise as keepLastWrites.
-    template <class Tag>
-    static KeptWrites keepAllWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag tag)
+    // writes to it; ahead(source) is called for the writes a few ahead of
+    // those tagged, in the same order, to fetch what the tag will read.
+    // Otherwise as keepLastWrites.
+    template <class Tag, class Ahead>
+    static KeptWrites keepAllWrites(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag tag,
+                                    Ahead ahead)
     {
-        return keep<Duplicates::KeepAll>(std::move(positions), numRows, numColumns, tag);
+        return keep<Duplicates::KeepAll>(std::move(positions), numRows, numColumns, tag, ahead);
     }
 
-    // Replaces each key by its packed word (layout.compact(key) <<
+    // Replaces each of the k keys by its packed word (layout.compact(key) <<
     // sourceBits | source index) and sorts the words, through spare (k
-    // words); returns keys.data() or spare, whichever holds the result.
+    // words); returns keys or spare, whichever holds the result.
     // The words are unique, so the order is that of position, then source.
     // layout.fits().
-    static std::uint64_t* sortPacked(std::vector<std::uint64_t>& keys, const PackedLayout& layout,
+    static std::uint64_t* sortPacked(std::uint64_t* keys, std::size_t k, const PackedLayout& layout,
                                      std::uint64_t* spare)
     {
-        const std::size_t k = keys.size();
         const unsigned sourceBits = layout.sourceBits;
         const Digits digits(layout.rowBits + layout.columnBits);
         const std::uint64_t mask = digits.mask();
 
         std::vector<std::uint32_t> starts(digits.passes * digits.radix());
-        countDigits(keys, starts.data(), digits, layout);
+        countDigits(keys, k, starts.data(), digits, layout);
         for (unsigned pass = 0; pass < digits.passes; ++pass) {
             std::uint32_t sum = 0;
             for (std::size_t d = 0; d < digits.radix(); ++d)
                 sum += std::exchange(starts[pass * digits.radix() + d], sum);
         }
 
-        std::uint64_t* sorted = keys.data();
+        std::uint64_t* sorted = keys;
         std::uint64_t* other = spare;
         if (digits.passes == 0) {
             for (std::size_t i = 0; i < k; ++i)
@@ -169,18 +292,23 @@ public:
     }
 
 private:
-    template <Duplicates D, class Tag>
-    static KeptWrites keep(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag& tag)
+    // How many writes ahead of the one tagged ahead() is called for.
+    static constexpr std::size_t kAhead = 16;
+
+    template <Duplicates D, class Tag, class Ahead>
+    static KeptWrites keep(BatchPositions positions, std::uint32_t numRows, std::uint32_t numColumns, Tag& tag,
+                           Ahead& ahead)
     {
-        std::vector<std::uint64_t> keys = std::move(positions.m_keys);
+        WordBuffer keys = std::move(positions.m_keys);
         const PackedLayout layout = PackedLayout::of(numRows, numColumns, keys.size());
         if (layout.fits())
-            return keepPacked<D>(std::move(keys), layout, tag);
+            return keepPacked<D>(std::move(keys), layout, tag, ahead);
         return keepWide<D>(std::move(keys), layout, tag);
     }
 
-    // Digits of at most 11 bits: a count table of 2^11 stays in the first-level cache.
-    static constexpr unsigned kMaxDigitBits = 11;
+    // Digits of at most 12 bits: a count table of 2^12 (16 KiB) stays in the first-level
+    // cache, and 34-bit positions (100000 x 100000) take three passes.
+    static constexpr unsigned kMaxDigitBits = 12;
 
     // Passes and digit width that cover width bits.
     struct Digits {
@@ -198,9 +326,10 @@ private:
 
     // Adds the count of each digit of each pass of the compacted keys to
     // starts, in one read of the keys (one to three passes unrolled).
-    static void countDigits(const std::vector<std::uint64_t>& keys, std::uint32_t* starts, const Digits& digits,
+    static void countDigits(const std::uint64_t* first, std::size_t k, std::uint32_t* starts, const Digits& digits,
                             const PackedLayout& layout) noexcept
     {
+        const std::span<const std::uint64_t> keys(first, k);
         // No digit: starts is empty, and may be null.
         if (digits.passes == 0)
             return;
@@ -238,20 +367,18 @@ private:
         }
     }
 
-    // Sorted packed words; the positions are then kept in place of the
-    // words (n <= i, written once the tag has read the group), the tags in
-    // the other buffer.
-    template <Duplicates D, class Tag>
-    static KeptWrites keepPacked(std::vector<std::uint64_t> keys, const PackedLayout& layout, Tag& tag)
+    // Sorted packed words; the kept writes then replace them, in place
+    // (n <= i, written once the tag has read the group), and the other
+    // buffer is freed.
+    template <Duplicates D, class Tag, class Ahead>
+    static KeptWrites keepPacked(WordBuffer keys, const PackedLayout& layout, Tag& tag, Ahead& ahead)
     {
         const std::size_t k = keys.size();
         KeptWrites out;
-        out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
+        out.spare = WordBuffer(k);
         // The radix sort beats boost::sort::spreadsort::integer_sort about 7x on
         // W2b's batches of 200000 positions (0.95 vs 6.7 ms; bench W2bSort).
-        std::uint64_t* sorted = sortPacked(keys, layout, out.spare.get());
-        std::uint64_t* other = sorted == keys.data() ? out.spare.get() : keys.data();
-
+        std::uint64_t* sorted = sortPacked(keys.data(), k, layout, out.spare.data());
         const unsigned sourceBits = layout.sourceBits;
         const std::uint64_t rowMask = (std::uint64_t{1} << layout.rowBits) - 1;
         const std::uint64_t sourceMask = (std::uint64_t{1} << sourceBits) - 1;
@@ -262,19 +389,27 @@ private:
             std::size_t end = i + 1;
             while (end < k && (sorted[end] >> sourceBits) == position)
                 ++end;
+            if constexpr (D == Duplicates::KeepAll)
+                for (std::size_t a = i + kAhead; a < end + kAhead && a < k; ++a)
+                    ahead(source(sorted[a]));
             const auto row = static_cast<std::uint32_t>(position & rowMask);
             const auto column = static_cast<std::uint32_t>(position >> layout.rowBits);
+            std::uint64_t word;
             if constexpr (D == Duplicates::KeepLast)
-                other[n] = tag(row, column, source(sorted[end - 1]));
+                word = tag(row, column, source(sorted[end - 1]));
             else
-                other[n] = tag(row, column, WriteGroup<std::uint64_t, decltype(source)>{sorted + i, sorted + end, source});
-            sorted[n++] = (std::uint64_t{column} << 32) | row;
+                word = tag(row, column, WriteGroup<std::uint64_t, decltype(source)>{sorted + i, sorted + end, source});
+            sorted[n++] = (position << sourceBits) | word;
             i = end;
         }
+        out.firstInKeys = sorted == keys.data();
         out.keys = std::move(keys);
-        out.positions = sorted;
-        out.words = other;
+        (out.firstInKeys ? out.spare : out.keys) = WordBuffer();
+        out.packed = true;
+        out.rowBits = layout.rowBits;
+        out.sourceBits = sourceBits;
         out.count = n;
+        out.release(n);
         return out;
     }
 
@@ -286,20 +421,22 @@ private:
     // Sorts 16-byte entries (key, source index), rows first, then columns,
     // each in as few passes as its width needs.
     template <Duplicates D, class Tag>
-    static KeptWrites keepWide(std::vector<std::uint64_t> keys, const PackedLayout& layout, Tag& tag)
+    static KeptWrites keepWide(WordBuffer keys, const PackedLayout& layout, Tag& tag)
     {
         const std::size_t k = keys.size();
         const auto entries = std::make_unique_for_overwrite<Entry[]>(k);
         const auto buffer = std::make_unique_for_overwrite<Entry[]>(k);
         for (std::size_t i = 0; i < k; ++i)
-            entries[i] = {keys[i], i};
+            entries[i] = {keys.data()[i], i};
         Entry* sorted = entries.get();
         Entry* spare = buffer.get();
         sortByBits(sorted, spare, k, 0, layout.rowBits);
         sortByBits(sorted, spare, k, 32, layout.columnBits);
 
         KeptWrites out;
-        out.spare = std::make_unique_for_overwrite<std::uint64_t[]>(k);
+        out.spare = WordBuffer(k);
+        std::uint64_t* const words = out.spare.data();
+        std::uint64_t* const kept = keys.data();
         const auto source = [](const Entry& entry) { return static_cast<std::uint32_t>(entry.source); };
         std::size_t n = 0;
         for (std::size_t i = 0; i < k;) {
@@ -310,16 +447,17 @@ private:
             const auto row = static_cast<std::uint32_t>(key);
             const auto column = static_cast<std::uint32_t>(key >> 32);
             if constexpr (D == Duplicates::KeepLast)
-                out.spare[n] = tag(row, column, source(sorted[end - 1]));
+                words[n] = tag(row, column, source(sorted[end - 1]));
             else
-                out.spare[n] = tag(row, column, WriteGroup<Entry, decltype(source)>{sorted + i, sorted + end, source});
-            keys[n++] = key;
+                words[n] = tag(row, column, WriteGroup<Entry, decltype(source)>{sorted + i, sorted + end, source});
+            kept[n++] = key;
             i = end;
         }
         out.keys = std::move(keys);
-        out.positions = out.keys.data();
-        out.words = out.spare.get();
+        out.firstInKeys = true;
+        out.packed = false;
         out.count = n;
+        out.release(n);
         return out;
     }
 

@@ -46,34 +46,12 @@ struct RowBound {
     return {lower, static_cast<bool>((lower != last) & (*probe == row))};
 }
 
-// The usable bytes of the row-index, real and imaginary buffers of an
-// array, as the runtime's allocator knows them (qxSparseBufferBytes); SIZE_MAX
-// where it does not, for a buffer it did not make: such a buffer is trusted
-// to hold the recorded capacity.
-struct BufferBytes {
-    std::size_t rows;
-    std::size_t real;
-    std::size_t imag;
-};
-
-// The extents of qx's buffers; imag only when withImaginary.
-[[gnu::always_inline]] inline BufferBytes bufferBytesOf(const qxArray_tag* qx, bool withImaginary) noexcept
+// The capacity that qx's buffers hold as the runtime's allocator knows them
+// (qxSparseHeldCapacity): UINT32_MAX for buffers it did not make, which are
+// trusted to hold the recorded capacity.
+[[gnu::always_inline]] inline std::uint32_t heldCapacityOf(const qxArray_tag* qx) noexcept
 {
-    BufferBytes bytes;
-    qxSparseBufferBytes(qx, &bytes.rows, &bytes.real, withImaginary ? &bytes.imag : nullptr);
-    if (!withImaginary)
-        bytes.imag = SIZE_MAX;
-    return bytes;
-}
-
-// Whether buffers of these extents hold capacity elements of elementSize
-// bytes and their row indices.
-[[gnu::always_inline]] inline bool holdCapacity(const BufferBytes& bytes, std::uint32_t capacity,
-                                                std::uint32_t elementSize) noexcept
-{
-    const std::uint64_t rowBytes = std::uint64_t{capacity} * sizeof(std::uint32_t);
-    const std::uint64_t valueBytes = std::uint64_t{capacity} * elementSize;
-    return (rowBytes <= bytes.rows) & (valueBytes <= bytes.real) & (valueBytes <= bytes.imag);
+    return qxSparseHeldCapacity(qx);
 }
 
 // The stored count and the usable capacity of a bound array.
@@ -87,8 +65,7 @@ namespace detail {
 [[noreturn, gnu::cold, gnu::noinline]] inline void throwMalformedBinding(std::uint32_t firstStart,
                                                                          std::uint32_t numNonZeros,
                                                                          std::uint32_t nzmax, bool noRowBuffer,
-                                                                         bool noBuffer, const BufferBytes& bytes,
-                                                                         std::uint32_t elementSize)
+                                                                         bool noBuffer, std::uint32_t held)
 {
     if (firstStart != 0)
         throwMalformed("its first column start is " + std::to_string(firstStart) + ", not 0");
@@ -98,35 +75,28 @@ namespace detail {
     if (noBuffer)
         throwMalformed("it stores " + std::to_string(numNonZeros) + " element(s) but has no " +
                        (noRowBuffer ? "row-index" : "value") + " buffer");
-    const std::uint64_t rowBytes = std::uint64_t{nzmax} * sizeof(std::uint32_t);
-    const std::uint64_t valueBytes = std::uint64_t{nzmax} * elementSize;
-    const auto [buffer, held] = rowBytes > bytes.rows   ? std::pair{"row-index", bytes.rows}
-                                : valueBytes > bytes.real ? std::pair{"real", bytes.real}
-                                                          : std::pair{"imaginary", bytes.imag};
-    throwMalformed("its capacity of " + std::to_string(nzmax) + " element(s) exceeds its " + buffer + " buffer of " +
-                   std::to_string(held) + " byte(s)");
+    throwMalformed("its capacity of " + std::to_string(nzmax) + " element(s) exceeds the " + std::to_string(held) +
+                   " its buffers hold");
 }
 
 } // namespace detail
 
 // The binding checks, O(1): the column-start buffer [numColumns + 1] is
 // present and starts at 0, the stored count is within the capacity, and the
-// buffers hold the capacity where the runtime's allocator knows their
-// extents (bytes). Without a row-index or real buffer the capacity is 0:
-// nothing may be stored, and growth allocates afresh. Empty when a check
-// fails.
+// capacity within what the buffers hold (held: heldCapacityOf). Without a
+// row-index or real buffer the capacity is 0: nothing may be stored, and
+// growth allocates afresh. Empty when a check fails.
 [[gnu::always_inline]] inline std::optional<BoundColumns> tryBindColumns(const std::uint32_t* columnBegin,
                                                                          std::uint32_t numColumns,
                                                                          std::uint32_t recordedNzmax,
                                                                          bool missingRows, bool missingReal,
-                                                                         const BufferBytes& bytes,
-                                                                         std::uint32_t elementSize) noexcept
+                                                                         std::uint32_t held) noexcept
 {
     if (columnBegin == nullptr) [[unlikely]]
         return std::nullopt;
     const std::uint32_t capacity = (missingRows | missingReal) ? 0 : recordedNzmax;
     const std::uint32_t numNonZeros = columnBegin[numColumns];
-    if ((columnBegin[0] != 0) | (numNonZeros > capacity) | !holdCapacity(bytes, capacity, elementSize)) [[unlikely]]
+    if ((columnBegin[0] != 0) | (numNonZeros > capacity) | (capacity > held)) [[unlikely]]
         return std::nullopt;
     return BoundColumns{numNonZeros, capacity};
 }
@@ -134,16 +104,14 @@ namespace detail {
 // The binding checks, throwing MalformedArray with what failed.
 [[gnu::always_inline]] inline BoundColumns bindColumns(const std::uint32_t* columnBegin, std::uint32_t numColumns,
                                                        std::uint32_t recordedNzmax, bool missingRows,
-                                                       bool missingReal, const BufferBytes& bytes,
-                                                       std::uint32_t elementSize)
+                                                       bool missingReal, std::uint32_t held)
 {
-    if (const auto bound =
-            tryBindColumns(columnBegin, numColumns, recordedNzmax, missingRows, missingReal, bytes, elementSize))
+    if (const auto bound = tryBindColumns(columnBegin, numColumns, recordedNzmax, missingRows, missingReal, held))
         [[likely]] return *bound;
     if (columnBegin == nullptr)
         detail::throwNoColumnStarts();
     detail::throwMalformedBinding(columnBegin[0], columnBegin[numColumns], recordedNzmax, missingRows,
-                                  missingRows | missingReal, bytes, elementSize);
+                                  missingRows | missingReal, held);
 }
 
 // Throws MalformedArray unless columnBegin[k] <= columnBegin[k + 1] for every

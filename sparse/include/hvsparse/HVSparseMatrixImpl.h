@@ -93,7 +93,7 @@ public:
         m_elementSize = qxGetElementSize_proxy(qx);
         const BoundColumns columns =
             bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rowAtOffset == nullptr,
-                        m_realData == nullptr, bufferBytesOf(qx, m_imagData != nullptr), m_elementSize);
+                        m_realData == nullptr, heldCapacityOf(qx));
         m_columnEnd = m_columnBegin + 1;
         m_nzmax = columns.capacity;
         m_numNonZeros = columns.numNonZeros;

@@ -40,7 +40,7 @@ public:
     {
         if (!m_bound) [[unlikely]]
             bindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rows == nullptr, m_real == nullptr,
-                        bufferBytesOf(qx, m_imag != nullptr), sizeof(T));
+                        heldCapacityOf(qx));
     }
 
     // The same, unbound (bound() false) instead of throwing.
@@ -58,7 +58,7 @@ public:
         m_real = static_cast<const T*>(qxGetData_proxy(qx));
         m_imag = withImaginary && qxIsComplex_proxy(qx) ? static_cast<const T*>(qxGetImagData_proxy(qx)) : nullptr;
         const auto bound = tryBindColumns(m_columnBegin, m_numColumns, qxGetNzmax_730_proxy(qx), m_rows == nullptr,
-                                          m_real == nullptr, bufferBytesOf(qx, m_imag != nullptr), sizeof(T));
+                                          m_real == nullptr, heldCapacityOf(qx));
         m_bound = bound.has_value();
         m_numNonZeros = bound ? bound->numNonZeros : 0;
     }

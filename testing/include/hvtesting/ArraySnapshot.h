@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <qclqcrrt79/qxArray.h>
+#include <qclqcrrt79/qxRuntimeTools.h>
 
 namespace hvtesting {
 
@@ -23,7 +24,9 @@ struct ArraySnapshot {
     const void* columnStartBuffer;
     std::vector<std::uint32_t> columnStarts; // columns + 1; empty without the buffer
     // Up to the capacity, and at least one element: the runtime gives every
-    // buffer room for one. Empty without the buffer.
+    // buffer room for one; no further than the runtime's blocks reach, for a
+    // capacity recorded above them (qxSparseHeldCapacity). Empty without the
+    // buffer.
     std::vector<unsigned char> realBytes, imagBytes, rowBytes;
 
     bool operator==(const ArraySnapshot&) const = default;
@@ -51,7 +54,9 @@ struct ArraySnapshot {
                         {}};
         if (const auto* jc = static_cast<const std::uint32_t*>(s.columnStartBuffer))
             s.columnStarts.assign(jc, jc + std::size_t{s.columns} + 1);
-        const std::size_t slots = std::max<std::size_t>(s.capacity, 1);
+        const std::size_t slots =
+            s.sparse ? std::min<std::size_t>(std::max<std::size_t>(s.capacity, 1), qxSparseHeldCapacity(array))
+                     : std::max<std::size_t>(s.capacity, 1);
         s.realBytes = bytes(s.realBuffer, slots * s.elementSize);
         s.imagBytes = bytes(s.imagBuffer, slots * s.elementSize);
         s.rowBytes = bytes(s.rowBuffer, slots * sizeof(std::uint32_t));

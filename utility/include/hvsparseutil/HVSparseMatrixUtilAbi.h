@@ -29,8 +29,10 @@
  * with qxSetData_proxy(array, null) and then qxDestroyArray_proxy.
  *
  * What the runtime records of an array's buffers is taken as true: that each
- * buffer address is a live block and has room for the recorded capacity (the
- * runtime's API can tell neither). Everything else of the structure is the
+ * buffer address is a live block, and that a buffer the runtime's allocator
+ * did not make has room for the recorded capacity (the runtime's API can tell
+ * neither). A buffer the allocator made (qxSparseHeldCapacity) is checked to
+ * hold the capacity where the target binds. Everything else of the structure is the
  * caller's to keep, and is checked where it is used, before anything is read
  * past a buffer or written
  * (HVSMU_MALFORMED_ARRAY, the message saying what is malformed, the target
@@ -39,7 +41,8 @@
  * a column-start buffer, column start 0 equal to 0, the last column start
  * (the stored count) at most the capacity, row-index and value buffers when
  * anything is stored (with nothing stored a missing one counts as capacity 0:
- * an insertion allocates new buffers). The element reads and writes, after
+ * an insertion allocates new buffers), the capacity within the buffers the
+ * allocator made. The element reads and writes, after
  * the range check: the column of the element starts and ends in order within
  * the stored count. The exports, and the batches after the range checks:
  * every column start ascends; the batch writes also: every stored row is

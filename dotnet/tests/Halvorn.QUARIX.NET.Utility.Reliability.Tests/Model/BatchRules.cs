@@ -38,7 +38,19 @@ public static partial class Rules
         }
     }
 
-    private static void WriteBatch(DenseModel m, Batch batch, bool complex, Allocations allocations)
+    /// <summary>
+    /// The edit view's additive batch: a logical array refused first, then the checks of the batch write; each
+    /// position's values added to the element (zero when not stored) in the positions' order, with the growth,
+    /// allocations and failures of the batch write.
+    /// </summary>
+    public static void AddBatch(DenseModel m, Batch batch, bool complex, Allocations allocations)
+    {
+        if (m.ClassCode == ClassCodes.Logical)
+            throw new ExpectedFailure(Sums.LogicalRefusal());
+        WriteBatch(m, batch, complex, allocations, add: true);
+    }
+
+    private static void WriteBatch(DenseModel m, Batch batch, bool complex, Allocations allocations, bool add = false)
     {
         string realName = complex ? "real value vector" : "value vector", realParameter = complex ? "realValues" : "values";
         RequireVector(m, batch, batch.Real, realName, realParameter);
@@ -55,14 +67,18 @@ public static partial class Rules
         try
         {
             var unlimited = new Allocations();
-            int width = m.Width;
+            int width = m.Width, code = m.ClassCode;
             for (int n = 0; n < count; n++)
             {
                 (uint row, uint column) = ((uint)batch.Rows![n] - 1u, (uint)batch.Columns![n] - 1u);
                 string element = $"element ({batch.Rows[n]}, {batch.Columns[n]})";
-                after.Write(row, column, true, batch.Real.AsSpan(n * width, width), unlimited, element);
+                byte[] real = batch.Real.AsSpan(n * width, width).ToArray();
+                after.Write(row, column, true, add ? Sums.Add(code, after.Real(row, column), real) : real, unlimited, element);
                 if (complex)
-                    after.Write(row, column, false, batch.Imag.AsSpan(n * width, width), unlimited, element);
+                {
+                    byte[] imag = batch.Imag!.AsSpan(n * width, width).ToArray();
+                    after.Write(row, column, false, add ? Sums.Add(code, after.Imag(row, column), imag) : imag, unlimited, element);
+                }
             }
         }
         catch (ExpectedFailure)

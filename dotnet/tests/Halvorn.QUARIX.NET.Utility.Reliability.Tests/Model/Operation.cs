@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Linq;
 
 namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
@@ -8,6 +9,10 @@ public enum Call
 {
     GetReal, GetImag, GetWhole, SetReal, SetImag, SetWhole, ToArrayReal, ToArrayImag, ToArrayLogical,
     SetElements, SetComplexElements, GetRealElements, GetImagElements,
+    /// <summary>A read view opened, every span, column span and element read checked, and walked.</summary>
+    ReadView,
+    /// <summary>An edit view opened and the steps of <see cref="Operation.Steps"/> made through it.</summary>
+    EditView,
 }
 
 /// <summary>What the utility object wraps for a call: the array under test, the null handle, or a dense array.</summary>
@@ -102,8 +107,10 @@ public sealed record Batch(int[]? Rows, int[]? Columns, Type ElementType, byte[]
 
 /// <summary>One public call with its arguments: the index vector and value array of a single-element call,
 /// the vectors of a batch.</summary>
+/// <remarks>A <see cref="Call.ReadView"/> reads the element at every position of <see cref="Batch"/>; a
+/// <see cref="Call.EditView"/> makes its <see cref="Steps"/> in one open view.</remarks>
 public sealed record Operation(Call Call, int[]? Indices, ValueRecipe? Value = null, TargetUse Target = TargetUse.Array,
-                               Batch? Batch = null)
+                               Batch? Batch = null, IReadOnlyList<EditStep>? Steps = null)
 {
     public bool IsWrite => IsWriteCall(Call);
 
@@ -127,6 +134,8 @@ public sealed record Operation(Call Call, int[]? Indices, ValueRecipe? Value = n
             Call.SetElements => $"SetElements({Vectors.Positions}, {Vectors.Vector(Vectors.Real)})",
             Call.SetComplexElements => $"SetElements({Vectors.Positions}, {Vectors.Vector(Vectors.Real)}, {Vectors.Vector(Vectors.Imag)})",
             Call.GetRealElements => $"GetElements({Vectors.Positions}, true)",
+            Call.ReadView => $"OpenRead, reads at {Vectors.Positions}",
+            Call.EditView => $"OpenEdit: {string.Join("; ", Steps ?? [])}",
             _ => $"GetElements({Vectors.Positions}, false)",
         };
         return Target == TargetUse.Array ? args : $"{args} on {(Target == TargetUse.NullHandle ? "the null handle" : "a dense array")}";
@@ -142,7 +151,10 @@ public sealed record Operation(Call Call, int[]? Indices, ValueRecipe? Value = n
     public static bool IsWriteCall(Call call) => call is Call.SetReal or Call.SetImag or Call.SetWhole or Call.SetElements or
                                                      Call.SetComplexElements;
 
-    public static readonly Call[] All = Enum.GetValues<Call>();
+    public static bool IsView(Call call) => call is Call.ReadView or Call.EditView;
+
+    /// <summary>The calls of the utility's methods that take a handle's arguments; the views apart.</summary>
+    public static readonly Call[] All = Enum.GetValues<Call>().Where(c => !IsView(c)).ToArray();
 
     /// <summary>The single-element writes, which take a value array.</summary>
     public static readonly Call[] Writes = [Call.SetReal, Call.SetImag, Call.SetWhole];

@@ -107,8 +107,18 @@ public static class Harness
     }
 
     /// <summary>The bytes of a managed array of primitives, in memory order (row-major for rank 2).</summary>
-    public static byte[] BytesOf(Array array)
-        => MemoryMarshal.CreateReadOnlySpan(ref MemoryMarshal.GetArrayDataReference(array), Buffer.ByteLength(array)).ToArray();
+    public static unsafe byte[] BytesOf(Array array)
+    {
+        GCHandle pin = GCHandle.Alloc(array, GCHandleType.Pinned);
+        try
+        {
+            return new ReadOnlySpan<byte>((void*)pin.AddrOfPinnedObject(), Buffer.ByteLength(array)).ToArray();
+        }
+        finally
+        {
+            pin.Free();
+        }
+    }
 
     /// <summary>A managed vector of the element type holding the bytes, or null.</summary>
     public static Array? VectorOf(Type elementType, byte[]? bytes)

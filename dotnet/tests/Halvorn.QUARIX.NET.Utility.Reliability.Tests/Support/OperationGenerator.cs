@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Linq;
 using Halvorn.QUARIX.NET.Utility.Reliability.Tests.Model;
 
@@ -6,7 +7,8 @@ namespace Halvorn.QUARIX.NET.Utility.Reliability.Tests.Support;
 
 /// <summary>
 /// Random starting arrays and operations for the differential run, mostly valid calls on stored and
-/// unstored elements, some with bad arguments; one call in five a batch.
+/// unstored elements, some with bad arguments; one call in five a batch, and on an array of a supported class
+/// about one in twelve a read view or an edit view making a few steps.
 /// </summary>
 public sealed class OperationGenerator(Random random)
 {
@@ -52,6 +54,8 @@ public sealed class OperationGenerator(Random random)
         TargetUse target = t < 0.015 ? TargetUse.NullHandle : t < 0.03 ? TargetUse.DenseHandle : TargetUse.Array;
         if (random.NextDouble() < 0.2)
             return NextBatch(m, target);
+        if (target == TargetUse.Array && ClassCodes.Supported.Contains(m.ClassCode) && random.NextDouble() < 0.1)
+            return random.Next(3) == 0 ? NextReadView(m) : NextEditView(m);
         double k = random.NextDouble();
         Call call = k switch
         {
@@ -87,31 +91,8 @@ public sealed class OperationGenerator(Random random)
             < 0.85 => Call.GetRealElements,
             _ => Call.GetImagElements,
         };
-        bool empty = m.Rows == 0 || m.Columns == 0;
-        int count = empty && random.Next(2) == 0 ? 0 : random.Next(10) switch
-        {
-            0 => 0,
-            < 8 => random.Next(1, 9),
-            8 => random.Next(9, 40),
-            _ => random.Next(40, 300),
-        };
-        int[]? rows = new int[count], columns = new int[count];
-        for (int n = 0; n < count; n++)
-        {
-            (int row, int column) position;
-            if (empty)
-                position = (random.Next(-1, 3), random.Next(-1, 3));
-            else if (n > 0 && random.Next(5) == 0)
-            {
-                int earlier = random.Next(n);
-                position = (rows[earlier], columns[earlier]);
-            }
-            else if (random.Next(2) == 0 && m.RandomStored(random) is { } stored)
-                position = ((int)stored.Row + 1, (int)stored.Column + 1);
-            else
-                position = (random.Next((int)m.Rows) + 1, random.Next((int)m.Columns) + 1);
-            (rows[n], columns[n]) = position;
-        }
+        int count = BatchLength(m);
+        (int[]? rows, int[]? columns) = Positions(m, count);
 
         bool write = Operation.IsWriteCall(call), complex = call == Call.SetComplexElements;
         Type type = ClassCodes.Supported.Contains(m.ClassCode) ? ClassCodes.ElementType(m.ClassCode) : OtherType(m.ClassCode);
@@ -135,7 +116,7 @@ public sealed class OperationGenerator(Random random)
                 columns = null;
                 break;
             case >= 0.08 and < 0.10:
-                columns = count > 0 && random.Next(2) == 0 ? columns[..^1] : [.. columns, random.Next(1, 3)];
+                columns = count > 0 && random.Next(2) == 0 ? [.. columns.Take(columns.Length - 1)] : [.. columns, random.Next(1, 3)];
                 break;
             case >= 0.10 and < 0.115:
                 realLength = -1;
@@ -167,6 +148,138 @@ public sealed class OperationGenerator(Random random)
         var batch = write ? new Batch(rows, columns, type, Values(realLength), complex ? Values(imagLength) : null)
                           : new Batch(rows, columns, type);
         return new Operation(call, null, null, target, batch);
+    }
+
+    /// <summary>Mostly up to eight, sometimes none, dozens or hundreds; none or a few for an empty shape.</summary>
+    private int BatchLength(DenseModel m)
+    {
+        bool empty = m.Rows == 0 || m.Columns == 0;
+        return empty && random.Next(2) == 0 ? 0 : random.Next(10) switch
+        {
+            0 => 0,
+            < 8 => random.Next(1, 9),
+            8 => random.Next(9, 40),
+            _ => random.Next(40, 300),
+        };
+    }
+
+    /// <summary>The positions of a batch: stored ones, others, and repeats of earlier ones.</summary>
+    private (int[] Rows, int[] Columns) Positions(DenseModel m, int count)
+    {
+        bool empty = m.Rows == 0 || m.Columns == 0;
+        int[] rows = new int[count], columns = new int[count];
+        for (int n = 0; n < count; n++)
+        {
+            (int row, int column) position;
+            if (empty)
+                position = (random.Next(-1, 3), random.Next(-1, 3));
+            else if (n > 0 && random.Next(5) == 0)
+            {
+                int earlier = random.Next(n);
+                position = (rows[earlier], columns[earlier]);
+            }
+            else if (random.Next(2) == 0 && m.RandomStored(random) is { } stored)
+                position = ((int)stored.Row + 1, (int)stored.Column + 1);
+            else
+                position = (random.Next((int)m.Rows) + 1, random.Next((int)m.Columns) + 1);
+            (rows[n], columns[n]) = position;
+        }
+
+        return (rows, columns);
+    }
+
+    /// <summary>A read view over the array, reading about eight positions, some outside it.</summary>
+    private Operation NextReadView(DenseModel m)
+    {
+        (int[] rows, int[] columns) = Positions(m, random.Next(0, 9));
+        for (int n = 0; n < rows.Length; n++)
+            if (random.Next(10) == 0)
+                (rows[n], columns[n]) = random.Next(2) == 0 ? (OutOfRange(m.Rows), columns[n]) : (rows[n], OutOfRange(m.Columns));
+        return new Operation(Call.ReadView, null, Batch: new Batch(rows, columns, ClassCodes.ElementType(m.ClassCode)));
+    }
+
+    /// <summary>
+    /// An edit view making up to a dozen steps: writes of either part and additions at stored and other
+    /// positions (some outside the array), additive batches with duplicates (some of mismatched lengths or with
+    /// a position outside), reads, walks, and reads through the utility. Added floating values are never NaN, so
+    /// that a sum has one result whatever the operand order.
+    /// </summary>
+    private Operation NextEditView(DenseModel m)
+    {
+        int length = random.Next(1, 13), width = m.Width;
+        Type type = ClassCodes.ElementType(m.ClassCode);
+        var steps = new List<EditStep>(length);
+        for (int i = 0; i < length; i++)
+        {
+            EditKind kind = random.NextDouble() switch
+            {
+                < 0.22 => EditKind.Set,
+                < 0.30 => EditKind.SetImag,
+                < 0.50 => EditKind.Add,
+                < 0.64 => EditKind.AddElements,
+                < 0.72 => EditKind.AddComplexElements,
+                < 0.84 => EditKind.Read,
+                < 0.89 => EditKind.ReadImag,
+                < 0.94 => EditKind.Walk,
+                _ => EditKind.UtilityRead,
+            };
+            switch (kind)
+            {
+                case EditKind.AddElements or EditKind.AddComplexElements or EditKind.UtilityRead:
+                {
+                    int count = BatchLength(m);
+                    (int[] rows, int[] columns) = Positions(m, count);
+                    int realLength = count, imagLength = count;
+                    double p = random.NextDouble();
+                    if (p < 0.05 && count > 0)
+                        (rows[random.Next(count)], columns[random.Next(count)]) = (OutOfRange(m.Rows), OutOfRange(m.Columns));
+                    else if (p < 0.08 && kind != EditKind.UtilityRead)
+                        columns = count > 0 && random.Next(2) == 0 ? columns[..^1] : [.. columns, random.Next(1, 3)];
+                    else if (p < 0.11)
+                        (realLength, imagLength) = random.Next(2) == 0 ? (count + 1, count) : (count, Math.Max(count - 1, 0));
+                    byte[] Values(int n) => Enumerable.Range(0, n).SelectMany(_ => Addend(m.ClassCode, width)).ToArray();
+                    Batch batch = kind == EditKind.UtilityRead ? new Batch(rows, columns, type)
+                        : new Batch(rows, columns, type, Values(realLength), kind == EditKind.AddComplexElements ? Values(imagLength) : null);
+                    steps.Add(new EditStep(kind, Batch: batch));
+                    break;
+                }
+                case EditKind.Walk:
+                    steps.Add(new EditStep(kind));
+                    break;
+                default:
+                {
+                    int[] at = Indices(m) is { Length: >= 2 } indices ? indices : [1, 1];
+                    steps.Add(new EditStep(kind, at[0], at[1], kind == EditKind.Add ? Addend(m.ClassCode, width) : Value(width),
+                                           Form: random.Next(3)));
+                    break;
+                }
+            }
+        }
+        return new Operation(Call.EditView, null, Steps: steps);
+    }
+
+    /// <summary>A value to add: as <see cref="Value"/>, a NaN made a small value; for the floating classes
+    /// sometimes a negative zero, which a sum that starts from zero turns into a positive one.</summary>
+    private byte[] Addend(int classCode, int width)
+    {
+        byte[] bytes = Value(width);
+        if (classCode is 6 or 7 && random.Next(8) == 0)
+        {
+            Array.Clear(bytes, 0, width);
+            bytes[width - 1] = 0x80;
+        }
+        bool nan = classCode switch
+        {
+            6 => double.IsNaN(BitConverter.ToDouble(bytes, 0)),
+            7 => float.IsNaN(BitConverter.ToSingle(bytes, 0)),
+            _ => false,
+        };
+        if (nan)
+        {
+            Array.Clear(bytes, 0, width);
+            bytes[width - 1] = 0x3F;
+        }
+        return bytes;
     }
 
     /// <summary>The element type of another supported class, or of none.</summary>

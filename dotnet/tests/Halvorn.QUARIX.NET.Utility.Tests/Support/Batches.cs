@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using System.Linq;
 using System.Reflection;
+using System.Runtime.ExceptionServices;
 using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility.Tests.Support;
@@ -66,6 +67,16 @@ public static class Batches
             .Single(m => m.Name == nameof(HVSparseMatrixUtil.SetElements) && m.GetParameters().Length == parameters &&
                          m.GetParameters()[0].ParameterType == typeof(int[]));
 
+    /// <summary>Calls the generic method for the element type; what it throws comes out unwrapped.</summary>
     private static void Call(MethodInfo method, Type elementType, HVSparseMatrixUtil util, params object?[] arguments)
-        => method.MakeGenericMethod(elementType).Invoke(util, BindingFlags.DoNotWrapExceptions, null, arguments, null);
+    {
+        try
+        {
+            method.MakeGenericMethod(elementType).Invoke(util, arguments);
+        }
+        catch (TargetInvocationException e) when (e.InnerException is not null)
+        {
+            ExceptionDispatchInfo.Capture(e.InnerException).Throw();
+        }
+    }
 }

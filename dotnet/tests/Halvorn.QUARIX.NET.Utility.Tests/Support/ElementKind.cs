@@ -1,7 +1,6 @@
 using System;
 using System.Collections.Generic;
 using System.Linq;
-using System.Numerics;
 using Halvorn.QUARIX.NET.Runtime;
 
 namespace Halvorn.QUARIX.NET.Utility.Tests.Support;
@@ -33,38 +32,41 @@ public abstract class ElementKind
 
     public static ElementKind Of(QxClass classId) => classId switch
     {
-        QxClass.Double => new Kind<double>(classId, typeof(double[,])),
-        QxClass.Single => new Kind<float>(classId, typeof(float[,])),
-        QxClass.UInt8 => new Kind<byte>(classId, typeof(byte[,])),
-        QxClass.Int16 => new Kind<short>(classId, typeof(short[,])),
-        QxClass.Int32 => new Kind<int>(classId, typeof(int[,])),
-        QxClass.Int64 => new Kind<long>(classId, typeof(long[,])),
-        QxClass.Logical => new Kind<byte>(classId, typeof(bool[,])),
-        QxClass.Int8 => new Kind<sbyte>(classId, null),
-        QxClass.UInt16 or QxClass.Char => new Kind<ushort>(classId, null),
-        QxClass.UInt32 => new Kind<uint>(classId, null),
-        QxClass.UInt64 => new Kind<ulong>(classId, null),
-        _ => new Kind<long>(classId, null), // every other code has 8-byte elements
+        QxClass.Double => new Kind<double>(classId, typeof(double[,]), v => v, v => v),
+        QxClass.Single => new Kind<float>(classId, typeof(float[,]), v => checked((float)v), v => v),
+        QxClass.UInt8 => new Kind<byte>(classId, typeof(byte[,]), v => checked((byte)v), v => v),
+        QxClass.Int16 => new Kind<short>(classId, typeof(short[,]), v => checked((short)v), v => v),
+        QxClass.Int32 => new Kind<int>(classId, typeof(int[,]), v => checked((int)v), v => v),
+        QxClass.Int64 => new Kind<long>(classId, typeof(long[,]), v => checked((long)v), v => v),
+        QxClass.Logical => new Kind<byte>(classId, typeof(bool[,]), v => checked((byte)v), v => v),
+        QxClass.Int8 => new Kind<sbyte>(classId, null, v => checked((sbyte)v), v => v),
+        QxClass.UInt16 or QxClass.Char => new Kind<ushort>(classId, null, v => checked((ushort)v), v => v),
+        QxClass.UInt32 => new Kind<uint>(classId, null, v => checked((uint)v), v => v),
+        QxClass.UInt64 => new Kind<ulong>(classId, null, v => checked((ulong)v), v => v),
+        _ => new Kind<long>(classId, null, v => checked((long)v), v => v), // every other code has 8-byte elements
     };
 
     public override string ToString() => Class.ToString();
 
-    private sealed class Kind<T>(QxClass classId, Type? denseType) : ElementKind(classId)
-        where T : unmanaged, INumberBase<T>
+    /// <summary>The class's element type <typeparamref name="T"/>, with its exact conversions from and to
+    /// doubles (checked: a model value that the type cannot hold throws).</summary>
+    private sealed class Kind<T>(QxClass classId, Type? denseType, Func<double, T> from, Func<T, double> to)
+        : ElementKind(classId)
+        where T : unmanaged
     {
         public override Type? DenseType => denseType;
 
         public override QxArray Sparse(uint rows, uint columns, bool complex, IEnumerable<Entry> entries, uint? capacity)
             => QxArray.CreateSparse(Class, rows, columns,
-                                    entries.Select(e => new SparseEntry<T>(e.Row, e.Column, T.CreateChecked(e.Re), T.CreateChecked(e.Im))),
+                                    entries.Select(e => new SparseEntry<T>(e.Row, e.Column, from(e.Re), from(e.Im))),
                                     complex, capacity);
 
-        public override QxArray Value(double re) => QxArray.CreateValue(Class, T.CreateChecked(re));
+        public override QxArray Value(double re) => QxArray.CreateValue(Class, from(re));
 
         public override QxArray ComplexValue(double re, double im)
-            => QxArray.CreateComplexValue(Class, T.CreateChecked(re), T.CreateChecked(im));
+            => QxArray.CreateComplexValue(Class, from(re), from(im));
 
         public override double[]? Values(QxArray array, bool real)
-            => (real ? array.GetRealValues<T>() : array.GetImaginaryValues<T>())?.Select(double.CreateChecked).ToArray();
+            => (real ? array.GetRealValues<T>() : array.GetImaginaryValues<T>())?.Select(to).ToArray();
     }
 }
