@@ -32,6 +32,9 @@ public unsafe ref struct StoredElementEnumerator<T> where T : unmanaged
     private readonly int _count;
     private int _offset;
     private int _column;
+    /// <summary>The end of <see cref="_column"/>'s stored range: the walk reads the column starts only when it
+    /// crosses into the next column.</summary>
+    private int _columnEnd;
     private StoredElement<T> _current;
 
     internal StoredElementEnumerator(ViewSession session)
@@ -45,6 +48,7 @@ public unsafe ref struct StoredElementEnumerator<T> where T : unmanaged
         _count = (int)session.Binding.NumNonZeros;
         _offset = -1;
         _column = 0;
+        _columnEnd = 0;
         _current = default;
     }
 
@@ -59,11 +63,9 @@ public unsafe ref struct StoredElementEnumerator<T> where T : unmanaged
         if (_session.Version != _version)
             ThrowChanged();
         int offset = _offset + 1;
-        if (offset >= _count)
+        if (offset >= _columnEnd && !EnterColumnOf(offset))
             return false;
         _offset = offset;
-        while ((uint)offset >= _columnStarts[_column + 1])
-            _column++;
         _current = new StoredElement<T>((int)_rows[offset] + 1, _column + 1, ElementValues.Read<T>(_real, offset),
                                         _imag == null ? default : ElementValues.Read<T>(_imag, offset));
         return true;
@@ -75,6 +77,20 @@ public unsafe ref struct StoredElementEnumerator<T> where T : unmanaged
     {
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         get => _current;
+    }
+
+    /// <summary>Steps to the column that holds <paramref name="offset"/>, past empty ones; false past the last
+    /// stored element (the walk stays where it is).</summary>
+    private bool EnterColumnOf(int offset)
+    {
+        if (offset >= _count)
+            return false;
+        int column = _column;
+        while ((uint)offset >= _columnStarts[column + 1])
+            column++;
+        _column = column;
+        _columnEnd = (int)_columnStarts[column + 1];
+        return true;
     }
 
     [MethodImpl(MethodImplOptions.NoInlining)]

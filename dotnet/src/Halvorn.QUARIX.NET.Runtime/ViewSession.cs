@@ -115,15 +115,22 @@ internal sealed unsafe class ViewSession
         uint* ir = Binding.RowIndices;
         uint lo = jc[c];
         uint end = jc[c + 1];
-        uint hi = end;
-        while (lo < hi)
+        // The value the search leads to is read or written next: its fetch overlaps the search's.
+        CacheHints.Prefetch((byte*)Binding.RealValues + (nuint)lo * Binding.ElementSize);
+        if (lo == end)
+            return ~(int)lo;
+        // The first row not below r, by halving [lo, lo + n) without a branch on the rows: the loop's trip
+        // count depends on the column's length only, so the processor predicts it.
+        uint n = end - lo;
+        while (n > 1)
         {
-            uint mid = (lo + hi) >> 1;
-            if (ir[mid] < r)
-                lo = mid + 1;
-            else
-                hi = mid;
+            uint half = n >> 1;
+            bool below = ir[lo + half] < r;
+            lo += half & (0u - Unsafe.As<bool, byte>(ref below));
+            n -= half;
         }
+        bool last = ir[lo] < r;
+        lo += Unsafe.As<bool, byte>(ref last);
         return lo < end && ir[lo] == r ? (int)lo : ~(int)lo;
     }
 
