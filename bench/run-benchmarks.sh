@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark, then writes BENCHMARKS.md and bench/ratios.png.
 #
-#   bench/run-benchmarks.sh [--quick | --smoke] [--build-dir DIR]
+#   bench/run-benchmarks.sh [--quick | --smoke] [--build-dir DIR] [--cpus LIST]
 #
 # Native (Google Benchmark: the project, Eigen, bare floors), SciPy as a third
-# reference, and .NET (BenchmarkDotNet: the public class, Math.NET Numerics,
-# the managed floor), all on the same inputs, in one run of about 15 minutes.
+# reference, and .NET (the public types against Math.NET Numerics and the
+# managed floor, in paired rounds in one process; BenchmarkDotNet for the first
+# export of a process), all on the same inputs, in one run of about 20 minutes.
 # --quick runs fewer repetitions (for trying the script, not for the record).
 # --smoke runs every harness once at a tiny size and writes the report into
 # the results folder only (ci/stages/50-bench-smoke.sh).
+# --cpus LIST (taskset's list form) the cores every harness is pinned to;
+# by default 2,3: away from the first cores and the last one, where the
+# system's and other jobs' work lands on a shared machine.
+# The native benchmarks use the RelWithDebInfo tree (-O2, as built for use);
+# the .NET harness loads the natives the package ships, the Release tree that
+# packaging/scripts/build-natives.sh builds (build/release).
 # Results stay in build/bench-results/ (build/bench-smoke/ for --smoke).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 mode=full
 build=$root/build/bench
+cpus=2,3
 while (( $# > 0 )); do
   case "$1" in
     --quick) mode=quick ;;
     --smoke) mode=smoke ;;
     --build-dir) build=$(realpath -m "$2"); shift ;;
+    --cpus) cpus=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -37,18 +46,33 @@ out=$root/build/bench-results
 rm -rf "$out"
 mkdir -p "$out"
 
-echo "=== building (native: RelWithDebInfo, as shipped; .NET: Release)"
+echo "=== building (native benchmarks: RelWithDebInfo; the package's natives: Release; .NET: Release)"
 ci/native-build.sh "$build"
-export HVNativeDir=$build/lib
+if [[ $mode == smoke ]]; then
+  natives=$build/lib  # the smoke's figures mean nothing; it spares the Release build
+else
+  packaging/scripts/build-natives.sh linux-x64 >"$out/natives-build.log"
+  natives=$root/build/release/lib
+fi
+export HVNativeDir=$natives
+# The build copies the natives only when newer than the copies there: another tree's may be newer.
+rm -f bench/dotnet/bin/Release/net10.0/*.so
 dotnet build -c Release --nologo -v q bench/dotnet/HVSparseBenchmarks.csproj >"$out/dotnet-build.log"
+# They must be the ones of the tree named.
+for lib in "$natives"/*.so; do
+  cmp -s "$lib" "bench/dotnet/bin/Release/net10.0/$(basename "$lib")" ||
+    { echo "the .NET harness does not carry $lib" >&2; exit 1; }
+done
 
-# One core for the native and SciPy runs, the last one, away from whatever else runs.
-cpu=$(( $(nproc) - 1 ))
-pin=(taskset -c "$cpu")
+pin=(taskset -c "$cpus")
+managed=(dotnet bin/Release/net10.0/HVSparseBenchmarks.dll)
 
 if (( quick )); then reps=2; slow_reps=1; else reps=5; slow_reps=3; fi
 bench=$build/bin/hv_native_bench
 common=(--benchmark_enable_random_interleaving=true --benchmark_out_format=json)
+
+# The W6 subjects whose peak memory is measured, each in a new process.
+peak_subjects() { (cd "$root/bench/dotnet" && "${managed[@]}" "$@" --peak-subjects); }
 
 # The machine and the versions, for the report.
 write_machine() {
@@ -64,7 +88,8 @@ write_machine() {
     echo "benchmark=$(dpkg-query -W -f='${Version}' libbenchmark-dev)"
     echo "eigen=$(dpkg-query -W -f='${Version}' libeigen3-dev)"
     echo "dotnet=$(dotnet --version)"
-    echo "pinned_cpu=$cpu"
+    echo "cpus=$cpus"
+    echo "dotnet_natives=$([[ $mode == smoke ]] && echo RelWithDebInfo || echo Release), ${natives#"$root"/}"
     echo "quick=$quick"
     echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
     echo "commit=$(git rev-parse --short HEAD 2>/dev/null || echo none)"
@@ -80,10 +105,16 @@ if [[ $mode == smoke ]]; then
   echo "=== smoke: SciPy"
   /usr/bin/python3 bench/scipy/scipy_bench.py --smoke "$out/scipy.json" >"$out/scipy.log"
   echo "=== smoke: .NET"
+  mkdir -p "$out/dotnet"
   (cd bench/dotnet &&
-    dotnet bin/Release/net10.0/HVSparseBenchmarks.dll --smoke --fingerprints "$out/dotnet-fingerprints.json" &&
-    dotnet bin/Release/net10.0/HVSparseBenchmarks.dll --smoke --filter '*' --exporters json \
-      --artifacts "$out/dotnet" >"$out/dotnet.log" 2>&1) || { tail -40 "$out/dotnet.log"; exit 1; }
+    "${managed[@]}" --smoke --fingerprints "$out/dotnet-fingerprints.json" &&
+    "${managed[@]}" --smoke --paired "$out/dotnet-paired.json" >"$out/dotnet-paired.log" 2>&1 &&
+    for subject in $(peak_subjects --smoke); do
+      "${managed[@]}" --smoke --peak "$subject" "$out/dotnet/peak-$subject.json" >>"$out/dotnet-paired.log" 2>&1
+    done &&
+    "${managed[@]}" --smoke --filter '*' --exporters json \
+      --artifacts "$out/dotnet" >"$out/dotnet.log" 2>&1) ||
+    { tail -n 40 "$out/dotnet-paired.log" "$out/dotnet.log"; exit 1; }
   write_machine
   echo "=== smoke: report"
   /usr/bin/python3 bench/report.py "$out" "$out/BENCHMARKS.md" "$out/ratios.png"
@@ -102,10 +133,22 @@ echo "=== native: Eigen with makeCompressed() after every insertion ($slow_reps 
 echo "=== SciPy"
 "${pin[@]}" /usr/bin/python3 bench/scipy/scipy_bench.py --repetitions $reps "$out/scipy.json"
 
-echo "=== .NET (BenchmarkDotNet)"
+echo "=== .NET: paired rounds"
+paired_rounds=()
+(( quick )) && paired_rounds=(--rounds 5)
 (cd bench/dotnet &&
-  dotnet bin/Release/net10.0/HVSparseBenchmarks.dll --fingerprints "$out/dotnet-fingerprints.json" &&
-  dotnet bin/Release/net10.0/HVSparseBenchmarks.dll --filter '*' --exporters json \
+  "${managed[@]}" --fingerprints "$out/dotnet-fingerprints.json" &&
+  "${pin[@]}" "${managed[@]}" --paired "$out/dotnet-paired.json" "${paired_rounds[@]}" |
+    tee "$out/dotnet-paired.log") || exit 1
+echo "=== .NET: peak memory of the assembly, a new process each"
+mkdir -p "$out/dotnet"
+(cd bench/dotnet &&
+  for subject in $(peak_subjects); do
+    "${pin[@]}" "${managed[@]}" --peak "$subject" "$out/dotnet/peak-$subject.json" || exit 1
+  done) || exit 1
+echo "=== .NET: the first export of a process (BenchmarkDotNet, a new process each)"
+(cd bench/dotnet &&
+  "${pin[@]}" "${managed[@]}" --filter '*' --exporters json \
     --artifacts "$out/dotnet" >"$out/dotnet.log" 2>&1) || { tail -40 "$out/dotnet.log"; exit 1; }
 grep -E '^\|' "$out/dotnet.log" || true
 

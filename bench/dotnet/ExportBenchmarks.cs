@@ -7,16 +7,15 @@ using MathNet.Numerics.LinearAlgebra;
 namespace Halvorn.QUARIX.NET.Benchmarks;
 
 /// <summary>
-/// W3 export: a whole double array, 1 % stored, to a new <c>double[rows, columns]</c>, beside
-/// Math.NET's <c>ToArray()</c> and the managed floor, the new array alone; and, after the first, into
-/// a destination the caller reuses (<c>CopyTo</c>). Figures are per export.
+/// W3 export, the first of a process: a whole double array, 1 % stored, to a new <c>double[rows, columns]</c>,
+/// beside Math.NET's <c>ToArray()</c> and the managed floor, the new array alone, one export in each of many
+/// new processes (BenchmarkDotNet's cold start). The exports after the first are paired rounds
+/// (ExportGroups.cs). Figures are per export.
 /// </summary>
 public abstract class ExportWorkload
 {
     private QxArray _array = null!;
     private HVSparseMatrixUtil _util = null!;
-
-    protected HVSparseMatrixUtil Util => _util;
     private Matrix<double> _mathNet = null!;
     private int _rows;
     private int _columns;
@@ -47,7 +46,7 @@ public abstract class ExportWorkload
         for (int k = 0; k < elements.Length; k++)
             entries[k] = new SparseEntry<double>(elements[k].Row, elements[k].Column, elements[k].Real);
         _array = QxArray.CreateSparse(rows, columns, entries);
-        _util = new HVSparseMatrixUtil(_array.Handle);
+        _util = new HVSparseMatrixUtil(_array);
 
         var (rowPointers, columnIndices, order) = Workloads.Csr(elements, rows);
         var values = new double[elements.Length];
@@ -82,7 +81,7 @@ public abstract class ExportWorkload
     private static void WarmUpCode()
     {
         using QxArray tiny = QxArray.CreateSparse(2, 2, new[] { new SparseEntry<double>(1, 0, 1.0) });
-        _ = new HVSparseMatrixUtil(tiny.Handle).ToArray(true);
+        _ = new HVSparseMatrixUtil(tiny).ToArray(true);
         _ = Matrix<double>.Build.Sparse(2, 2).ToArray();
         _ = new double[2, 2];
     }
@@ -98,24 +97,6 @@ public abstract class ExportWorkload
 
     [Benchmark]
     public double[,] FloorNewArray() => new double[_rows, _columns];
-}
-
-/// <summary>Exports after the first, in memory the runtime has used before.</summary>
-[Config(typeof(ExportConfig))]
-public class W3Export : ExportWorkload
-{
-    private double[,] _destination = null!;
-
-    /// <summary>The caller's destination: the array of an export before, reused.</summary>
-    [GlobalSetup(Target = nameof(HVCopyTo))]
-    public void SetupCopyTo()
-    {
-        Setup();
-        _destination = (double[,])Util.ToArray(true)!;
-    }
-
-    [Benchmark]
-    public bool HVCopyTo() => Util.CopyTo(_destination);
 }
 
 /// <summary>The first export of a process, into memory new from the system: one per launch.</summary>

@@ -35,14 +35,21 @@ internal static class Workloads
     public const ulong InsertSeed = 3;
     public const ulong ExportSeed = 4; // + index of the shape
     public const ulong OverwriteSeed = 5;
+    public const ulong AssemblySeed = 6;
+    public const ulong HotStoredSeed = 7;
 
     public static bool Smoke => Environment.GetEnvironmentVariable("HV_BENCH_SIZE") == "smoke";
 
     public static uint ReadDim => Smoke ? 1000u : 100000u;
     public static uint ReadStored => Smoke ? 10000u : 1000000u;
     public static int Reads => Smoke ? 10000 : 1000000;
+    public static uint HotDim => Smoke ? 200u : 2000u;
+    public static uint HotStored => Smoke ? 400u : 40000u;
     public static uint InsertDim => Smoke ? 200u : 2000u;
     public static uint Inserts => Smoke ? 2000u : 200000u;
+
+    public static uint AssemblyDim => Smoke ? 1000u : 100000u;
+    public static int TripletCount => Smoke ? 20000 : 2000000;
 
     public static (uint Rows, uint Columns)[] ExportShapes =>
         Smoke ? new[] { (100u, 100u), (200u, 50u) } : new[] { (1000u, 1000u), (4000u, 4000u), (10000u, 2000u) };
@@ -102,6 +109,49 @@ internal static class Workloads
             order[k] = e with { Real = rng.Value() };
         }
         return order;
+    }
+
+    /// <summary>W6: <paramref name="count"/> triplets of a square array with repeated positions, drawn as the native
+    /// harness draws them (repeatingTriplets, bench/native/Workloads.h): triplet n (n &gt; 0) repeats the position
+    /// of triplet <c>Below(n)</c> when <c>Below(4) == 0</c> (about a quarter of them), else takes a position drawn
+    /// from all cells; every triplet draws its value from a second generator.</summary>
+    public static Element[] Triplets(uint dim, int count, ulong seed)
+    {
+        var positions = new SplitMix64(seed);
+        var values = new SplitMix64(seed ^ 0x5DEECE66Dul);
+        ulong cells = (ulong)dim * dim;
+        var triplets = new Element[count];
+        for (int n = 0; n < count; n++)
+        {
+            uint row, column;
+            if (n > 0 && positions.Below(4) == 0)
+            {
+                Element earlier = triplets[positions.Below((ulong)n)];
+                (row, column) = (earlier.Row, earlier.Column);
+            }
+            else
+            {
+                ulong key = positions.Below(cells);
+                (row, column) = ((uint)(key % dim), (uint)(key / dim));
+            }
+            triplets[n] = new Element(row, column, values.Value(), 0);
+        }
+        return triplets;
+    }
+
+    /// <summary>1-based row and column vectors and the real values of the elements.</summary>
+    public static (int[] Rows, int[] Columns, double[] Values) Vectors(ReadOnlySpan<Element> elements)
+    {
+        var rows = new int[elements.Length];
+        var columns = new int[elements.Length];
+        var values = new double[elements.Length];
+        for (int k = 0; k < elements.Length; k++)
+        {
+            rows[k] = (int)elements[k].Row + 1;
+            columns[k] = (int)elements[k].Column + 1;
+            values[k] = elements[k].Real;
+        }
+        return (rows, columns, values);
     }
 
     /// <summary>FNV-1a over the positions, as the native harness computes it.</summary>

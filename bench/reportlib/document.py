@@ -1,8 +1,12 @@
 """BENCHMARKS.md: the run's setting, the targets, one table per workload, all ratios and the findings."""
+import statistics
+
 from .figures import cell, fmt, scaled
 from .load import Run, elements, floor_growth
 
 def ratio_text(r):
+    if r is None:
+        return "—"
     return f"{fmt(r.median)} ({fmt(r.low)}–{fmt(r.high)})"
 
 
@@ -10,8 +14,11 @@ def header(run: Run):
     lines = ["# Benchmarks", "",
              "Written by `bench/run-benchmarks.sh` from one run; every figure is the median with the range (min–max) "
              "over the runs in brackets. Ratios are this project's time over the other's (below 1: this project is "
-             "faster); a ratio's range divides the extremes. The inputs are built from fixed seeds outside the timed "
-             "regions, the same in every harness."]
+             "faster). A .NET ratio is taken within each paired round, in which both subjects ran one after the "
+             "other in a random order in one process; its figure is the median of the rounds' ratios, its range "
+             "their lowest and highest. A native or SciPy ratio divides the medians of the repetitions, its range "
+             "the extremes. Targets on .NET ratios are judged from the paired rounds only. The inputs are built "
+             "from fixed seeds outside the timed regions, the same in every harness."]
     if run.machine.quick or run.sizes.smoke:
         lines += ["", "**This is a quick or smoke run: fewer repetitions or tiny sizes. Not a record.**"]
     return lines + [""]
@@ -22,13 +29,15 @@ def machine_section(run: Run, mathnet_version):
     return [
         "## Machine and versions", "",
         f"- CPU: {m.cpu}, {m.cores} cores ({host.physical_cores} physical), {m.memory}; {m.os}, kernel {m.kernel}. "
-        "A shared virtual machine: other work ran beside the benchmarks, hence the ranges. Native and SciPy runs "
-        f"pinned to CPU {m.pinned_cpu}; native repetitions interleaved at random.",
+        "A shared virtual machine: other work (other builds and test runs) ran beside the benchmarks, hence the "
+        f"ranges. Every harness pinned to CPUs {m.cpus} (`taskset`; the run's own build ran before, unpinned); "
+        "native repetitions interleaved at random.",
         f"- Native: {m.gxx}, RelWithDebInfo (-O2, as built for use); Google Benchmark {m.benchmark}; "
         f"Eigen {run.native.context.get('eigen_version')} (Debian {m.eigen}).",
         f"- SciPy {scipy.scipy}, NumPy {scipy.numpy}, Python {scipy.python} (Debian).",
-        f"- .NET {host.runtime} (SDK {m.dotnet}), BenchmarkDotNet {host.benchmark_dotnet}, "
-        f"Math.NET Numerics {mathnet_version}.",
+        f"- .NET {host.runtime} (SDK {m.dotnet}), BenchmarkDotNet {host.benchmark_dotnet} (the first export of a "
+        f"process only), Math.NET Numerics {mathnet_version}; the managed harness loads the natives the package "
+        f"ships ({m.dotnet_natives}), default runtime settings (tiered compilation and dynamic PGO on).",
         f"- Commit {m.commit}, {m.date}.",
         f"- Inputs identical across the three harnesses (fingerprints of the positions): "
         f"{'yes' if run.same_inputs else 'NO'}.",
@@ -37,13 +46,15 @@ def machine_section(run: Run, mathnet_version):
 
 
 def targets_section(results, absolute):
-    lines = ["## Targets", "", "| workload | measure | ratio (range) | target | |", "|---|---|---|---|---|"]
+    lines = ["## Targets", "", "| workload | measure | ratio (range) | from | target | |", "|---|---|---|---|---|---|"]
     for r in results:
         if r.verdict:
-            lines.append(f"| {r.workload} | {r.numerator} / {r.denominator} | {ratio_text(r.ratio)} | "
+            lines.append(f"| {r.workload} | {r.numerator} / {r.denominator} | {ratio_text(r.ratio)} | {r.basis} | "
                          f"{r.target_text} | **{r.verdict}** |")
     for t in absolute:
-        lines.append(f"| {t.workload} | {t.measure} | {cell(t.figure)} ns | {t.limit_text} | **{t.verdict}** |")
+        figure = "—" if t.figure is None else f"{cell(t.figure)} {t.unit}"
+        basis = "" if t.figure is None else f"{len(t.figure.samples)} runs"
+        lines.append(f"| {t.workload} | {t.measure} | {figure} | {basis} | {t.limit_text} | **{t.verdict}** |")
     return lines + ["", "![ratios per workload](bench/ratios.png)", ""]
 
 
@@ -57,9 +68,10 @@ def read_section(run: Run):
     scalar = s("W1Read/real/SciPy.cscGetitem")
 
     def managed(label, real, complex_=None):
-        complex_cell = cell(d(complex_)) if complex_ else "—"
-        complex_bytes = bytes_cell(run, complex_) if complex_ else "—"
-        return (f"| {label} | {cell(d(real))} | {complex_cell} | {bytes_cell(run, real)} | {complex_bytes} |")
+        complex_cell = cell(d(f"W1Read/{complex_}")) if complex_ else "—"
+        complex_bytes = bytes_cell(run, f"W1Read/{complex_}") if complex_ else "—"
+        return (f"| {label} | {cell(d(f'W1Read/{real}'))} | {complex_cell} | {cell(d(f'W1ReadHot/{real}'))} | "
+                f"{bytes_cell(run, f'W1Read/{real}')} | {complex_bytes} |")
 
     return [
         "## W1 read: ns per read", "",
@@ -83,19 +95,21 @@ def read_section(run: Run):
         f"| SciPy `csc[rows, columns]`, all reads in one call (not the same contract) | "
         f"{cell(s('W1Read/real/SciPy.cscFancyIndex'))} | — |",
         "",
-        "Through .NET, with the bytes each read allocates on the managed heap (BenchmarkDotNet's memory "
-        "diagnoser):",
+        f"Through .NET, with the bytes each read allocates on the managed heap (the thread's allocation counter "
+        f"around each pass); *in cache*: the same number of reads, in the same way, on a {z.hot_dim:,} × "
+        f"{z.hot_dim:,} array with {z.hot_stored:,} stored, which fits in the cache:",
         "",
-        "| subject | real | complex | bytes per read, real | complex |",
-        "|---|---|---|---|---|",
-        managed("HV `Get(indices, true)` / `Get(indices)`, result adopted, read and disposed", "W1Read/HVGetReal",
-                "W1Read/HVGetWholeComplex"),
-        managed("HV `GetValue<double>(row, column)` / `GetComplex(row, column)`", "W1Read/HVGetValueReal",
-                "W1Read/HVGetComplex"),
-        managed("HV `TryGetValue(row, column, out double)`", "W1Read/HVTryGetValueReal"),
-        managed("HV `GetElements<double>(rows, columns, span)`, all reads in one call", "W1Read/HVGetElementsSpan"),
-        managed("Math.NET `SparseMatrix.At`", "W1Read/MathNetAtReal", "W1Read/MathNetAtComplex"),
-        managed("Math.NET indexer `m[i, j]`", "W1Read/MathNetIndexerReal"),
+        "| subject | real | complex | in cache | bytes per read, real | complex |",
+        "|---|---|---|---|---|---|",
+        managed("HV `Get(indices, true)` / `Get(indices)`, result adopted, read and disposed", "HVGetReal",
+                "HVGetWholeComplex"),
+        managed("HV `GetValue<double>(row, column)` / `GetComplex(row, column)`", "HVGetValueReal", "HVGetComplex"),
+        managed("HV `TryGetValue(row, column, out double)`", "HVTryGetValueReal"),
+        managed("HV read view: element read", "HVReadViewGet"),
+        managed("HV read view: `TryGetValue`", "HVReadViewTryGet"),
+        managed("HV `GetElements<double>(rows, columns, span)`, all reads in one call", "HVGetElementsSpan"),
+        managed("Math.NET `SparseMatrix.At`", "MathNetAtReal", "MathNetAtComplex"),
+        managed("Math.NET indexer `m[i, j]`", "MathNetIndexerReal"),
         "",
     ]
 
@@ -111,10 +125,158 @@ def overwrite_section(run: Run):
         "|---|---|---|",
         f"| HV .NET `SetValue(row, column, value)` | {cell(d('W4Overwrite/HVSetValue'))} | "
         f"{bytes_cell(run, 'W4Overwrite/HVSetValue')} |",
+        f"| HV edit view: element write | {cell(d('W4Overwrite/HVEditViewSet'))} | "
+        f"{bytes_cell(run, 'W4Overwrite/HVEditViewSet')} |",
         f"| Math.NET `At(i, j, value)` | {cell(d('W4Overwrite/MathNetAtSet'))} | "
         f"{bytes_cell(run, 'W4Overwrite/MathNetAtSet')} |",
         "",
     ]
+
+
+def enumerate_section(run: Run):
+    d, n, z = run.d, run.n, run.sizes
+
+    def row(label, name):
+        return f"| {label} | {cell(d(f'W5Enumerate/{name}'))} | {bytes_cell(run, f'W5Enumerate/{name}')} |"
+
+    return [
+        "## W5 enumerate: ns per stored entry", "",
+        f"W1's array: all {z.read_stored:,} stored entries visited, value summed (and row and column, so that every "
+        "subject reads all three).",
+        "",
+        "| subject | ns per entry | bytes per pass and entry |",
+        "|---|---|---|",
+        row("HV read view: `foreach` over its entries", "HVReadViewEnumerate"),
+        row("HV read view: a loop over its `ColumnStarts`, `RowIndices` and `Values` spans", "HVReadViewSpans"),
+        row("Math.NET `EnumerateIndexed(Zeros.AllowSkip)`", "MathNetEnumerateIndexed"),
+        row("a loop over Math.NET's own storage arrays (row pointers, column indices, values)", "MathNetStorageLoop"),
+        "",
+        "Natively (Google Benchmark, the same array and visit):",
+        "",
+        "| subject | ns per entry |",
+        "|---|---|",
+        f"| HV: through a binding (`hvsmu_bind` once, then its buffers) | {cell(n('W5Enumerate/HV.enumerateBound'))} |",
+        f"| HV: `hvsmu_bind`, then through the binding, per pass | {cell(n('W5Enumerate/HV.bindAndEnumerate'))} |",
+        f"| Eigen `InnerIterator` | {cell(n('W5Enumerate/Eigen.innerIterator'))} |",
+        f"| plain loop over the compressed-column buffers | {cell(n('W5Enumerate/Floor.plainLoop'))} |",
+        "",
+    ]
+
+
+def assembly_section(run: Run):
+    d, s, n, z = run.d, run.s, run.n, run.sizes
+    peaks = run.dotnet.peaks
+
+    def native_peak(name, counter):
+        f = run.counter(name, counter)
+        return "—" if f is None else fmt(f.median)
+
+    def peak(name):
+        p = peaks.get(name)
+        return "—" if p is None else fmt(p["bytes_per_triplet"])
+
+    def row(label, name, figure, peak_text):
+        return f"| {label} | {cell(figure, z.triplets / 1e6)} | {cell(figure)} | {peak_text} |"
+
+    scipy_peak = s("W6Assembly/SciPy.cooToCscPeak")
+    return [
+        "## W6 assembly: triplets summed into an empty array", "",
+        f"{z.triplets:,} (row, column, value) triplets into an empty {z.assembly_dim:,} × {z.assembly_dim:,} double "
+        "array, about a quarter of them at the position of a triplet drawn before (their values are summed), the "
+        "same triplets in every harness. Peak memory: the process's peak resident memory (`VmHWM`, reset before the "
+        "call) above its resident memory before the call, per triplet, in a new process for each subject; before "
+        "the reset the .NET process decommits its managed heap's free memory (an aggressive collection) and both "
+        "harnesses return the native heap's free memory to the system (`malloc_trim`); the inputs exist before.",
+        "",
+        "| subject | ms per assembly | ns per triplet | peak bytes per triplet |",
+        "|---|---|---|---|",
+        row("HV edit view `AddElements(rows, columns, values)`", "HVEditViewAddElements",
+            d("W6Assembly/HVEditViewAddElements"), peak("HVEditViewAddElements")),
+        row("Math.NET `SparseFromCoordinateFormat` (sums repeated positions)", "MathNetFromCoordinateFormat",
+            d("W6Assembly/MathNetFromCoordinateFormat"), peak("MathNetFromCoordinateFormat")),
+        row("Math.NET `SparseOfIndexed`, tuples (keeps one value of a repeated position: not the same result)",
+            "MathNetSparseOfIndexed", d("W6Assembly/MathNetSparseOfIndexed"), peak("MathNetSparseOfIndexed")),
+        row("SciPy `coo_matrix((v, (i, j))).tocsc()`", "", s("W6Assembly/SciPy.cooToCsc"),
+            "—" if scipy_peak is None else fmt(scipy_peak.median)),
+        row("HV native `hvsmu_add_values`", "", n("W6Assembly/HV.addValues"),
+            native_peak("W6Assembly/HV.addValues", "peak_bytes_per_triplet")),
+        row("Eigen `setFromTriplets` (sums repeated positions)", "", n("W6Assembly/Eigen.setFromTriplets"),
+            native_peak("W6Assembly/Eigen.setFromTriplets", "peak_bytes_per_triplet")),
+        "",
+        "The native peaks are measured by the native harness (in a forked child); the other peaks as above.",
+        "",
+    ]
+
+
+def large_batch_section(run: Run):
+    n = run.n
+
+    def native_peak(name):
+        f = run.counter(name, "peak_bytes_per_position")
+        return "—" if f is None else cell(f)
+
+    return [
+        "## Large batch write: peak memory", "",
+        f"{run.sizes.large_batch:,} distinct positions of a {run.sizes.read_dim:,} × {run.sizes.read_dim:,} double "
+        "array written into an empty one in one call (native harness), with the call's peak memory per position.",
+        "",
+        "| subject | ns per position | peak bytes per position |",
+        "|---|---|---|",
+        f"| HV native `setElements` | {cell(n('LargeBatchWrite/HV.setElements'))} | "
+        f"{native_peak('LargeBatchWrite/HV.setElements')} |",
+        f"| Eigen `setFromTriplets` | {cell(n('LargeBatchWrite/Eigen.setFromTriplets'))} | "
+        f"{native_peak('LargeBatchWrite/Eigen.setFromTriplets')} |",
+        "",
+    ]
+
+
+def open_section(run: Run):
+    d, n, z = run.d, run.n, run.sizes
+    return [
+        "## Opening a view", "",
+        f"A read view opened on W1's array ({z.read_stored:,} stored, {z.read_dim:,} columns: the whole structure "
+        "validated) and disposed, against one pass over the buffers the validation reads (a loop summing the "
+        "column starts and row indices through an open view's spans).",
+        "",
+        "| subject | µs |",
+        "|---|---|",
+        f"| open and dispose a read view | {cell(d('ViewOpen/HVOpenRead'), 1e-3)} |",
+        f"| one pass over the column starts and row indices | {cell(d('ViewOpen/HVBufferPass'), 1e-3)} |",
+        f"| native: `hvsmu_bind` (the validated bind) | {cell(scaled(n('ViewOpen/HV.bind'), z.read_stored), 1e-3)} |",
+        f"| native: one pass over the column starts, rows and values | "
+        f"{cell(scaled(n('ViewOpen/Floor.onePass'), z.read_stored), 1e-3)} |",
+        "",
+    ]
+
+
+def method_section(run: Run):
+    lines = [
+        "## How the .NET figures are taken", "",
+        "One process runs every paired group, pinned as above. Each group's inputs are built outside the timing; "
+        "then every subject runs short passes (a 64th of the workload each) in three bursts of 40, with a pause of "
+        "300 ms after each, so that each pass method is called often enough to reach the optimising tier, with the "
+        "profile gathered on the way, once the runtime's tiering delay has passed; then full passes, one round of "
+        "all subjects in a random order after another, until two rounds in a row and at least a second compile no "
+        "method (`JitInfo.GetCompiledMethodCount` over the process's threads; at least 3 full rounds, at most 20 "
+        "or 3 s, whichever is longer, and never beyond 30 s); "
+        "then the measured rounds, each subject once per round in a new random order, a full garbage collection "
+        "before each pass, outside its timing. Default runtime settings: tiered compilation with dynamic PGO, as a "
+        "user's process runs. Below, per group, what the warm-up compiled and what still compiled during the "
+        "measured rounds, by name (the runtime's JIT events); the subjects' times in each warm-up round are in the "
+        "run's log (`dotnet-paired.log`).",
+        "",
+        "| group | measured rounds | full warm-up rounds | settled | last warm-up round / median of the rounds, "
+        "lowest and highest subject | compiled in the warm-up | compiled in the measured rounds |",
+        "|---|---|---|---|---|---|---|",
+    ]
+    for name, g in run.dotnet.paired.items():
+        names = ", ".join(f"`{n.split('::')[-1]}` ({n.split('::')[0].split('.')[-1]})"
+                          for n in g.compiled_in_rounds_names)
+        steps = [g.warmup_ns[k][-1] / statistics.median(g.ns[k]) for k in g.ns if g.warmup_ns[k] and g.ns[k]]
+        step = f"{fmt(min(steps))}–{fmt(max(steps))}" if steps else "—"
+        lines.append(f"| {name} | {g.rounds} | {g.warmup_rounds} | {'yes' if g.settled else 'no'} | {step} | "
+                     f"{g.compiled_in_warmup} | {g.compiled_in_rounds}{': ' + names if names else ''} |")
+    return lines + [""]
 
 
 def insert_section(run: Run):
@@ -249,13 +411,13 @@ def export_section(run: Run):
 
 
 def ratios_section(results):
-    lines = ["## All ratios", "", "| workload | this project | the other | ratio (range) | target |",
-             "|---|---|---|---|---|"]
+    lines = ["## All ratios", "", "| workload | this project | the other | ratio (range) | from | target |",
+             "|---|---|---|---|---|---|"]
     for r in results:
         if r.ratio is None:
             continue
         verdict = f" **{r.verdict}**" if r.verdict else ""
-        lines.append(f"| {r.workload} | {r.numerator} | {r.denominator} | {ratio_text(r.ratio)} | "
+        lines.append(f"| {r.workload} | {r.numerator} | {r.denominator} | {ratio_text(r.ratio)} | {r.basis} | "
                      f"{r.target_text}{verdict} |")
     return lines + [""]
 
@@ -270,6 +432,6 @@ def findings_section(findings):
 def document(run: Run, results, absolute, findings, mathnet_version):
     lines = (header(run) + machine_section(run, mathnet_version) + targets_section(results, absolute)
              + read_section(run) + insert_section(run) + batch_section(run) + export_section(run)
-             + overwrite_section(run)
-             + ratios_section(results) + findings_section(findings))
+             + overwrite_section(run) + enumerate_section(run) + assembly_section(run) + open_section(run)
+             + large_batch_section(run) + method_section(run) + ratios_section(results) + findings_section(findings))
     return "\n".join(lines).rstrip() + "\n"

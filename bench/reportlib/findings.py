@@ -223,7 +223,120 @@ def w3_scipy(run: Run, verdict, limits):
             f"first converts it to row-compressed form. Both pay the same page faults as the fresh export.")
 
 
-FINDINGS = (w1_native, w1_dotnet, w1_typed, w1_batch, w2, w2b, w3_walk, w3_fresh_and_dotnet, w3_scipy, w4)
+def paired_text(run: Run, group, a, b):
+    r = run.paired(group, a, b)
+    if r is None:
+        return "—"
+    return f"{fmt(r.median)} ({fmt(r.low)}–{fmt(r.high)}) over {len(r.samples)} paired rounds"
+
+
+def not_run(name, what):
+    return f"**{name}** (not run). {what}"
+
+
+def w1_view(run: Run, verdict, limits):
+    d = run.d
+    if d("W1Read/HVReadViewGet") is None:
+        return not_run("W1 read, .NET, read view", "This run's managed library has no read view.")
+    return (f"**W1 read, .NET, read view** ({verdict.get('w1-view', '?')}; target ≤ {limits['w1-view'].value:g} × "
+            f"Math.NET `At`; bytes: {verdict.get('w1-view-bytes', '?')}). The view binds and validates the array once, "
+            f"at its opening; a read is then a bounds check and a binary search in the column over the cached "
+            f"buffers, in managed code, with no call into the runtime and no lease: "
+            f"{cell(d('W1Read/HVReadViewGet'))} ns per read ({bytes_cell(run, 'W1Read/HVReadViewGet')} bytes), "
+            f"against {cell(d('W1Read/MathNetAtReal'))} ns for `At` and {cell(d('W1Read/HVGetValueReal'))} ns for "
+            f"`GetValue<double>`; per round, view / `At` {paired_text(run, 'W1Read', 'HVReadViewGet', 'MathNetAtReal')}. "
+            "Each read on this array still waits for its cache misses (column start, rows, value); what the view "
+            "removes is the fixed work of a call, which lets the misses of consecutive reads overlap more.")
+
+
+def w1_hot(run: Run, verdict, limits):
+    d, z = run.d, run.sizes
+    if d("W1ReadHot/HVReadViewGet") is None:
+        return not_run("W1 read in cache, .NET", "This run's managed library has no read view.")
+    return (f"**W1 read in cache, .NET** ({verdict.get('w1-hot', '?')}; target ≤ {limits['w1-hot'].value:g} × "
+            f"Math.NET `At`; bytes: {verdict.get('w1-hot-bytes', '?')}). On the {z.hot_dim:,}² array with "
+            f"{z.hot_stored:,} stored the buffers stay in the cache, so the fixed cost of a read is all there is: "
+            f"the read view {cell(d('W1ReadHot/HVReadViewGet'))} ns, `GetValue<double>` "
+            f"{cell(d('W1ReadHot/HVGetValueReal'))} ns, `GetElements` {cell(d('W1ReadHot/HVGetElementsSpan'))} ns per "
+            f"element, Math.NET `At` {cell(d('W1ReadHot/MathNetAtReal'))} ns; per round, view / `At` "
+            f"{paired_text(run, 'W1ReadHot', 'HVReadViewGet', 'MathNetAtReal')}.")
+
+
+def w4_view(run: Run, verdict, limits):
+    d = run.d
+    if d("W4Overwrite/HVEditViewSet") is None:
+        return not_run("W4 overwrite, .NET, edit view", "This run's managed library has no edit view.")
+    return (f"**W4 overwrite, .NET, edit view** ({verdict.get('w4-view', '?')}; target ≤ "
+            f"{limits['w4-view'].value:g} × Math.NET `At(i, j, v)`; bytes: {verdict.get('w4-view-bytes', '?')}). "
+            f"The edit view holds the array alone while it is open, so an overwrite of a stored element is the "
+            f"search and a store through the cached binding, with no runtime call: "
+            f"{cell(d('W4Overwrite/HVEditViewSet'))} ns per write ({bytes_cell(run, 'W4Overwrite/HVEditViewSet')} "
+            f"bytes), against {cell(d('W4Overwrite/MathNetAtSet'))} ns for `At(i, j, v)` and "
+            f"{cell(d('W4Overwrite/HVSetValue'))} ns for `SetValue`; per round, edit view / `At(i, j, v)` "
+            f"{paired_text(run, 'W4Overwrite', 'HVEditViewSet', 'MathNetAtSet')}.")
+
+
+def w5(run: Run, verdict, limits):
+    d = run.d
+    if d("W5Enumerate/HVReadViewEnumerate") is None:
+        return not_run("W5 enumerate, .NET", "This run's managed library has no read view.")
+    return (f"**W5 enumerate, .NET** (against `EnumerateIndexed`: {verdict.get('w5-enumerate', '?')}, target ≤ "
+            f"{limits['w5-enumerate'].value:g} ×; against a loop over Math.NET's storage arrays: "
+            f"{verdict.get('w5-loop', '?')}, target ≤ {limits['w5-loop'].value:g} ×). `foreach` over the read view: "
+            f"{cell(d('W5Enumerate/HVReadViewEnumerate'))} ns per entry; a loop over the view's spans "
+            f"{cell(d('W5Enumerate/HVReadViewSpans'))} ns; Math.NET `EnumerateIndexed` "
+            f"{cell(d('W5Enumerate/MathNetEnumerateIndexed'))} ns (an iterator behind an interface, a tuple per "
+            f"entry); the loop over Math.NET's storage arrays {cell(d('W5Enumerate/MathNetStorageLoop'))} ns. Per "
+            f"round, `foreach` / `EnumerateIndexed` "
+            f"{paired_text(run, 'W5Enumerate', 'HVReadViewEnumerate', 'MathNetEnumerateIndexed')}; `foreach` / the "
+            f"storage loop {paired_text(run, 'W5Enumerate', 'HVReadViewEnumerate', 'MathNetStorageLoop')}. The "
+            "view's figures are for an open view; its opening is below.")
+
+
+def w6(run: Run, verdict, limits):
+    d, s, z = run.d, run.s, run.sizes
+    peaks = run.dotnet.peaks
+    scipy_peak = s("W6Assembly/SciPy.cooToCscPeak")
+
+    def peak(name):
+        p = peaks.get(name)
+        return "—" if p is None else f"{fmt(p['bytes_per_triplet'])} bytes per triplet"
+
+    mathnet = (f"Math.NET `SparseFromCoordinateFormat` {cell(d('W6Assembly/MathNetFromCoordinateFormat'), 1e-6 * z.triplets)} "
+               f"ms ({peak('MathNetFromCoordinateFormat')} at its peak); `SparseOfIndexed` "
+               f"{cell(d('W6Assembly/MathNetSparseOfIndexed'), 1e-6 * z.triplets)} ms, which keeps one value of a "
+               "repeated position instead of their sum (the smoke run checks both: it fails if "
+               "`SparseFromCoordinateFormat` stops summing); SciPy's `coo → csc` "
+               f"{cell(s('W6Assembly/SciPy.cooToCsc'), 1e-6 * z.triplets)} ms, "
+               f"{'—' if scipy_peak is None else fmt(scipy_peak.median)} bytes per triplet at its peak.")
+    if d("W6Assembly/HVEditViewAddElements") is None:
+        return not_run("W6 assembly, .NET", "The native library of this run has no additive batch "
+                       "(`hvsmu_add_values`), which `AddElements` calls. The peers: " + mathnet)
+    return (f"**W6 assembly, .NET** ({verdict.get('w6', '?')}; target ≤ {limits['w6'].value:g} × Math.NET "
+            f"`SparseFromCoordinateFormat`). `AddElements` through an edit view of a new empty array (the opening "
+            f"timed): {cell(d('W6Assembly/HVEditViewAddElements'), 1e-6 * z.triplets)} ms for {z.triplets:,} "
+            f"triplets ({peak('HVEditViewAddElements')} at its peak); per round, against "
+            f"`SparseFromCoordinateFormat` "
+            f"{paired_text(run, 'W6Assembly', 'HVEditViewAddElements', 'MathNetFromCoordinateFormat')}. " + mathnet)
+
+
+def native_views(run: Run, verdict, limits):
+    n = run.n
+    if n("W5Enumerate/HV.enumerateBound") is None and n("W6Assembly/HV.addValues") is None:
+        return None
+    peak = run.counter("LargeBatchWrite/HV.setElements", "peak_bytes_per_position")
+    return (f"**Native views, assembly and the large batch** (W5 through a binding: {verdict.get('w5-native', '?')}; "
+            f"W6 against Eigen: {verdict.get('w6-native', '?')}; large batch peak: {verdict.get('large-batch', '?')}). "
+            f"Through a binding every stored entry costs {cell(n('W5Enumerate/HV.enumerateBound'))} ns, against "
+            f"{cell(n('W5Enumerate/Floor.plainLoop'))} ns for the plain loop over the same buffers and "
+            f"{cell(n('W5Enumerate/Eigen.innerIterator'))} ns for Eigen's `InnerIterator`. `hvsmu_add_values` sums "
+            f"the triplets in {cell(n('W6Assembly/HV.addValues'))} ns per triplet against "
+            f"{cell(n('W6Assembly/Eigen.setFromTriplets'))} ns for `setFromTriplets`. The large batch write peaks at "
+            f"{cell(peak)} bytes per position.")
+
+
+FINDINGS = (w1_native, w1_dotnet, w1_typed, w1_batch, w1_view, w1_hot, w2, w2b, w3_walk, w3_fresh_and_dotnet,
+            w3_scipy, w4, w4_view, w5, w6, native_views)
 
 
 def findings(run: Run, verdict, limits):

@@ -34,11 +34,12 @@ class Comparison:
     limit: Optional[Limit] = None
     finding: Optional[str] = None  # the key of the finding that explains the verdict
     inverted: bool = False
+    paired: Optional[Figure] = None  # the subject's time over the peer's within each round that ran both
 
 
 class Ratio(NamedTuple):
     median: float
-    low: float  # the extremes divided: lowest over highest
+    low: float  # paired: the lowest round's ratio; else the extremes divided, lowest over highest
     high: float
 
 
@@ -51,6 +52,7 @@ class Result:
     limit: Optional[Limit]  # set only when judged
     verdict: str  # "met", "missed", or "" when only reported
     finding: Optional[str]
+    basis: str  # what the ratio is taken from
 
     @property
     def target_text(self):
@@ -67,6 +69,7 @@ class AbsoluteTarget:
     limit_text: str
     verdict: str
     finding: str
+    unit: str = "ns"
 
 
 def ratio(a: Optional[Figure], b: Optional[Figure]):
@@ -75,26 +78,52 @@ def ratio(a: Optional[Figure], b: Optional[Figure]):
     return Ratio(a.median / b.median, a.low / b.high, a.high / b.low)
 
 
+def paired_ratio(rounds: Figure, inverted):
+    if inverted:
+        rounds = Figure([1 / x for x in rounds.samples])
+    return Ratio(rounds.median, rounds.low, rounds.high)
+
+
+def basis(comparison: Comparison):
+    if comparison.paired is not None:
+        return f"{len(comparison.paired.samples)} paired rounds"
+    if comparison.subject.figure is None or comparison.peer.figure is None:
+        return ""
+    counts = {len(m.figure.samples) for m in (comparison.subject, comparison.peer)}
+    return "medians of " + " and ".join(str(c) for c in sorted(counts)) + " runs"
+
+
 def judge(comparison: Comparison) -> Result:
     subject, peer = comparison.subject, comparison.peer
-    if comparison.inverted:
+    if comparison.paired is not None:
+        r = paired_ratio(comparison.paired, comparison.inverted)
+    elif comparison.inverted:
         r = ratio(peer.figure, subject.figure)
-        numerator, denominator = peer.label, subject.label + " (inverted)"
     else:
         r = ratio(subject.figure, peer.figure)
+    if comparison.inverted:
+        numerator, denominator = peer.label, subject.label + " (inverted)"
+    else:
         numerator, denominator = subject.label, peer.label
-    judged = comparison.limit is not None and r is not None
-    verdict = ("met" if comparison.limit.holds(r.median) else "missed") if judged else ""
-    return Result(comparison.workload, numerator, denominator, r, comparison.limit if judged else None, verdict,
-                  comparison.finding)
+    judged = comparison.limit is not None
+    if not judged:
+        verdict = ""
+    elif r is None:
+        verdict = "not run"
+    else:
+        verdict = "met" if comparison.limit.holds(r.median) else "missed"
+    return Result(comparison.workload, numerator, denominator, r, comparison.limit, verdict,
+                  comparison.finding, basis(comparison))
 
 
 def judge_all(comparisons: List[Comparison]) -> List[Result]:
     return [judge(c) for c in comparisons]
 
 
-def at_most(figure: Optional[Figure], limit_ns):
-    return "met" if figure is not None and figure.median <= limit_ns else "missed"
+def at_most(figure: Optional[Figure], limit):
+    if figure is None:
+        return "not run"
+    return "met" if figure.median <= limit else "missed"
 
 
 def verdicts(results: List[Result], absolute: List[AbsoluteTarget]):

@@ -3,6 +3,7 @@ import glob
 import json
 import os
 import re
+import statistics
 import sys
 from dataclasses import dataclass
 from typing import Dict, List, NamedTuple, Optional
@@ -11,7 +12,10 @@ from .figures import Figure
 from .profile import Profile, load_profile
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-FINGERPRINTS = ("w1_fingerprint", "w2_fingerprint", "w3_fingerprint")
+# The counter that says how many operations a native benchmark's iteration does, the first present.
+OPERATION_COUNTERS = ("ops", "entries", "triplets", "positions")
+KEPT_COUNTERS = ("capacity", "peak_bytes_per_triplet", "peak_bytes_per_position")
+FINGERPRINTS = ("w1_fingerprint", "w2_fingerprint", "w3_fingerprint", "w6_fingerprint")
 PROFILED_READS = ("HV.getElement", "HV.getValue", "HV.engineViewGet", "Floor.searchPlusAlloc", "Floor.search",
                   "Eigen.coeff")
 
@@ -23,7 +27,8 @@ class Machine:
     memory: str
     os: str
     kernel: str
-    pinned_cpu: str
+    cpus: str  # the cores every harness is pinned to
+    dotnet_natives: str  # the native tree the managed harness loads
     gxx: str
     benchmark: str
     eigen: str
@@ -45,6 +50,11 @@ class Sizes:
     inserts: int
     scipy_csc_inserts: int
     shapes: List[str]
+    hot_dim: int
+    hot_stored: int
+    assembly_dim: int
+    triplets: int
+    large_batch: int
 
     @property
     def main_shape(self):
@@ -59,7 +69,7 @@ def elements(shape):
 @dataclass(frozen=True)
 class Native:
     figures: Dict[str, Figure]
-    counters: Dict[str, Dict[str, float]]  # per benchmark, its user counters
+    counters: Dict[str, Dict[str, List[float]]]  # per benchmark, its kept user counters, one per repetition
     context: Dict[str, str]
     floor_capacity: Optional[int]  # the memmove floor's capacity after W2
 
@@ -81,11 +91,36 @@ class Host:
 
 
 @dataclass(frozen=True)
+class PairedGroup:
+    """One group of the paired-rounds runner: per subject, its time per operation in each measured round."""
+
+    operations: int
+    rounds: int
+    warmup_rounds: int
+    short_passes: int
+    compiled_in_warmup: int
+    compiled_in_rounds: int
+    compiled_in_rounds_names: List[str]
+    settled: bool  # two full warm-up rounds in a row compiled nothing
+    ns: Dict[str, List[float]]
+    bytes: Dict[str, List[float]]
+    warmup_ns: Dict[str, List[float]]
+
+    def ratios(self, a, b):
+        """a's time over b's within each round, or None when either did not run."""
+        if a not in self.ns or b not in self.ns:
+            return None
+        return Figure([x / y for x, y in zip(self.ns[a], self.ns[b])])
+
+
+@dataclass(frozen=True)
 class Dotnet:
     figures: Dict[str, Figure]
     allocated: Dict[str, float]  # bytes allocated on the managed heap per read, write or call
     host: Host
     fingerprints: Dict[str, str]
+    paired: Dict[str, PairedGroup]
+    peaks: Dict[str, Dict[str, float]]  # W6 subject -> its peak memory record
 
 
 @dataclass(frozen=True)
@@ -100,6 +135,11 @@ class Run:
     def n(self, name):
         return self.native.figures.get(name)
 
+    def counter(self, name, counter):
+        """A native benchmark's user counter over its repetitions."""
+        values = self.native.counters.get(name, {}).get(counter)
+        return Figure(values) if values else None
+
     def s(self, name):
         return self.scipy.figures.get(name)
 
@@ -109,24 +149,40 @@ class Run:
     def allocated(self, name):
         return self.dotnet.allocated.get(name)
 
+    def paired(self, group, a, b):
+        """The per-round ratios of two .NET subjects of one paired group."""
+        g = self.dotnet.paired.get(group)
+        return g.ratios(a, b) if g else None
+
+    def bytes_per_op(self, group, subject):
+        """Managed bytes allocated per operation in each measured round of a paired subject."""
+        g = self.dotnet.paired.get(group)
+        return Figure(g.bytes[subject]) if g and subject in g.bytes else None
+
     @property
     def same_inputs(self):
-        return all(self.native.context.get(k) == self.dotnet.fingerprints.get(k) == self.scipy.fingerprints.get(k)
-                   for k in FINGERPRINTS)
+        for k in FINGERPRINTS:
+            values = [v for v in (self.native.context.get(k), self.dotnet.fingerprints.get(k),
+                                  self.scipy.fingerprints.get(k)) if v is not None]
+            if len(values) < 2 or len(set(values)) > 1:
+                return False
+        return True
 
 
 def load_machine(path):
     values = dict(line.split("=", 1) for line in open(path).read().splitlines())
     return Machine(cpu=values["cpu"], cores=values["cores"], memory=values["memory"], os=values["os"],
-                   kernel=values["kernel"], pinned_cpu=values["pinned_cpu"], gxx=values["gxx"],
+                   kernel=values["kernel"], cpus=values["cpus"], dotnet_natives=values["dotnet_natives"], gxx=values["gxx"],
                    benchmark=values["benchmark"], eigen=values["eigen"], dotnet=values["dotnet"],
                    commit=values["commit"], date=values["date"], quick=values.get("quick") == "1")
 
 
 def sizes_for(smoke):
     if smoke:
-        return Sizes(True, 1000, 10000, 10000, 200, 2000, 2000, ["100x100", "200x50"])
-    return Sizes(False, 100000, 1000000, 1000000, 2000, 200000, 20000, ["1000x1000", "4000x4000", "10000x2000"])
+        return Sizes(True, 1000, 10000, 10000, 200, 2000, 2000, ["100x100", "200x50"], 200, 400, 1000, 20000,
+                     20000)
+    return Sizes(False, 100000, 1000000, 1000000, 2000, 200000, 20000, ["1000x1000", "4000x4000", "10000x2000"],
+                 2000, 40000, 100000, 2000000, 16000000)
 
 
 def benchmark_name(run_name):
@@ -145,12 +201,14 @@ def load_native(paths):
                 continue
             name = benchmark_name(b["run_name"])
             ns = b["real_time"] * UNIT_NS[b["time_unit"]]
-            samples.setdefault(name, []).append(ns / b["ops"])
-            if "capacity" in b:
-                counters.setdefault(name, {})["capacity"] = b["capacity"]
+            ops = next(b[k] for k in OPERATION_COUNTERS if k in b)
+            samples.setdefault(name, []).append(ns / ops)
+            for counter in KEPT_COUNTERS:
+                if counter in b:
+                    counters.setdefault(name, {}).setdefault(counter, []).append(b[counter])
     floor = counters.get("W2Insert/Floor.memmoveInsert", {}).get("capacity")
     return Native({k: Figure(v) for k, v in samples.items()}, counters, context,
-                  int(floor) if floor is not None else None)
+                  int(floor[-1]) if floor is not None else None)
 
 
 def load_scipy(path):
@@ -159,10 +217,31 @@ def load_scipy(path):
     return Scipy(figures, data["scipy"], data["numpy"], data["python"], {k: data.get(k) for k in FINGERPRINTS})
 
 
-def load_dotnet(directory, fingerprints_path, sizes):
-    """Managed figures per read or insertion for W1 and W2, per call otherwise."""
-    per_call = {"W1Read": sizes.reads, "W4Overwrite": sizes.reads, "W2Insert": sizes.inserts,
-                "W2bBatch": sizes.inserts}
+def load_paired(path):
+    groups = {}
+    for name, g in json.load(open(path))["groups"].items():
+        subjects = g["subjects"]
+        groups[name] = PairedGroup(g["operations"], g["rounds"], g["warmup_rounds"], g["short_passes"],
+                                   g["compiled_in_warmup"], g["compiled_in_rounds"],
+                                   g["compiled_in_rounds_names"], g["settled"],
+                                   {k: v["ns"] for k, v in subjects.items()},
+                                   {k: v["bytes"] for k, v in subjects.items()},
+                                   {k: v["warmup_ns"] for k, v in subjects.items()})
+    return groups
+
+
+def load_peaks(directory):
+    """Peak memory of each W6 subject, one new process each (peak-*.json)."""
+    peaks = {}
+    for path in sorted(glob.glob(os.path.join(directory, "peak-*.json"))):
+        data = json.load(open(path))
+        peaks[data["subject"]] = data
+    return peaks
+
+
+def load_dotnet(directory, fingerprints_path, paired_path):
+    """Managed figures per operation: paired rounds for every subject, BenchmarkDotNet's launches for the first
+    export of a process."""
     figures, allocated, host = {}, {}, {}
     for path in sorted(glob.glob(os.path.join(directory, "results", "*-report-full-compressed.json"))):
         data = json.load(open(path))
@@ -171,18 +250,19 @@ def load_dotnet(directory, fingerprints_path, sizes):
             kind = b["Type"]
             shape = re.search(r'Shape: "([^"]+)"', b["FullName"])
             name = f"{kind}/{shape.group(1)}/{b['Method']}" if shape else f"{kind}/{b['Method']}"
-            per = per_call.get(kind, 1)
-            samples = [m["Nanoseconds"] / m["Operations"] / per for m in b["Measurements"]
+            samples = [m["Nanoseconds"] / m["Operations"] for m in b["Measurements"]
                        if m["IterationMode"] == "Workload" and m["IterationStage"] == "Actual"]
             if samples:
                 figures[name] = Figure(samples)
-            memory = b.get("Memory") or {}
-            if memory.get("BytesAllocatedPerOperation") is not None:
-                allocated[name] = memory["BytesAllocatedPerOperation"] / per
+    paired = load_paired(paired_path)
+    for group, g in paired.items():
+        for subject, ns in g.ns.items():
+            figures[f"{group}/{subject}"] = Figure(ns)
+            allocated[f"{group}/{subject}"] = statistics.median(g.bytes[subject])
     fingerprints = json.load(open(fingerprints_path))
     return Dotnet(figures, allocated, Host(host.get("PhysicalCoreCount", "?"), host.get("RuntimeVersion", "?"),
                                 host.get("BenchmarkDotNetVersion", "?")),
-                  {k: fingerprints.get(k) for k in FINGERPRINTS})
+                  {k: fingerprints.get(k) for k in FINGERPRINTS}, paired, load_peaks(directory))
 
 
 def load_profiles(results, reads):
@@ -203,7 +283,7 @@ def load_run(results):
                native=native,
                scipy=load_scipy(os.path.join(results, "scipy.json")),
                dotnet=load_dotnet(os.path.join(results, "dotnet"), os.path.join(results, "dotnet-fingerprints.json"),
-                                  sizes),
+                                  os.path.join(results, "dotnet-paired.json")),
                profiles=load_profiles(results, sizes_for(smoke=True).reads))
 
 

@@ -4,6 +4,15 @@ from .judge import AbsoluteTarget, Comparison, Limit, Measured, at_most
 from .load import Run, elements
 
 W3_WALK_NS_PER_ELEMENT = 1.0
+W5_NATIVE_NS_PER_ENTRY = 1.0
+LARGE_BATCH_PEAK_BYTES_PER_POSITION = 16.0
+
+
+def paired(run: Run, workload, group, subject, subject_label, peer, peer_label, limit=None, finding=None):
+    """A comparison of two .NET subjects of one paired group, its ratio taken within each round."""
+    return Comparison(workload, Measured(subject_label, run.d(f"{group}/{subject}")),
+                      Measured(peer_label, run.d(f"{group}/{peer}")), limit, finding,
+                      paired=run.paired(group, subject, peer))
 
 
 def read_comparisons(run: Run):
@@ -12,9 +21,6 @@ def read_comparisons(run: Run):
     floor = Measured("floor: search + small alloc", n("W1Read/real/Floor.searchPlusAlloc"))
     hv_complex = Measured("HV getWholeElement", n("W1Read/complex/HV.getWholeElement"))
     search = Measured("floor: search alone", n("W1Read/real/Floor.search"))
-    mathnet_at = Measured("Math.NET At", d("W1Read/MathNetAtReal"))
-    mathnet_at_complex = Measured("Math.NET At", d("W1Read/MathNetAtComplex"))
-    hv_get_value = Measured("HV GetValue<double>", d("W1Read/HVGetValueReal"))
     return [
         Comparison("W1 read (native)", hv_get, floor, Limit("<=", 1.2), "w1-native"),
         Comparison("W1 read (native)", hv_get, Measured("Eigen coeff", n("W1Read/real/Eigen.coeff"))),
@@ -23,28 +29,90 @@ def read_comparisons(run: Run):
         Comparison("W1 read, complex (native)", hv_complex,
                    Measured("floor: search + small alloc", n("W1Read/complex/Floor.searchPlusAlloc"))),
         Comparison("W1 read, complex (native)", hv_complex, Measured("Eigen coeff", n("W1Read/complex/Eigen.coeff"))),
-        Comparison("W1 read (.NET)", Measured("HV Get(indices, true)", d("W1Read/HVGetReal")),
-                   mathnet_at, Limit("<=", 1.5), "w1-dotnet"),
-        Comparison("W1 read, complex (.NET)", Measured("HV Get(indices)", d("W1Read/HVGetWholeComplex")),
-                   mathnet_at_complex),
+        paired(run, "W1 read (.NET)", "W1Read", "HVGetReal", "HV Get(indices, true)", "MathNetAtReal", "Math.NET At",
+               Limit("<=", 1.5), "w1-dotnet"),
+        paired(run, "W1 read, complex (.NET)", "W1Read", "HVGetWholeComplex", "HV Get(indices)", "MathNetAtComplex",
+               "Math.NET At"),
         Comparison("W1 read, typed (native)", Measured("HV getValue", n("W1Read/real/HV.getValue")), search),
-        Comparison("W1 read, typed (.NET)", hv_get_value, mathnet_at, Limit("<=", 1.0), "w1-typed"),
-        Comparison("W1 read, typed (.NET)", Measured("HV TryGetValue", d("W1Read/HVTryGetValueReal")), mathnet_at),
-        Comparison("W1 read, typed (.NET)", hv_get_value, Measured("Math.NET indexer", d("W1Read/MathNetIndexerReal"))),
-        Comparison("W1 read, complex, typed (.NET)", Measured("HV GetComplex", d("W1Read/HVGetComplex")),
-                   mathnet_at_complex),
-        Comparison("W1 read, batch (.NET)", Measured("HV GetElements, span", d("W1Read/HVGetElementsSpan")),
-                   mathnet_at, Limit("<=", 0.5), "w1-batch"),
+        paired(run, "W1 read, typed (.NET)", "W1Read", "HVGetValueReal", "HV GetValue<double>", "MathNetAtReal",
+               "Math.NET At", Limit("<=", 1.0), "w1-typed"),
+        paired(run, "W1 read, typed (.NET)", "W1Read", "HVTryGetValueReal", "HV TryGetValue", "MathNetAtReal",
+               "Math.NET At"),
+        paired(run, "W1 read, typed (.NET)", "W1Read", "HVGetValueReal", "HV GetValue<double>", "MathNetIndexerReal",
+               "Math.NET indexer"),
+        paired(run, "W1 read, complex, typed (.NET)", "W1Read", "HVGetComplex", "HV GetComplex", "MathNetAtComplex",
+               "Math.NET At"),
+        paired(run, "W1 read, batch (.NET)", "W1Read", "HVGetElementsSpan", "HV GetElements, span", "MathNetAtReal",
+               "Math.NET At", Limit("<=", 0.5), "w1-batch"),
         Comparison("W1 read, batch (native)", Measured("HV getTypedElements", n("W1Read/real/HV.getValues")), search),
+        paired(run, "W1 read, view (.NET)", "W1Read", "HVReadViewGet", "HV read view, element read", "MathNetAtReal",
+               "Math.NET At", Limit("<=", 0.7), "w1-view"),
+        paired(run, "W1 read, view (.NET)", "W1Read", "HVReadViewGet", "HV read view, element read",
+               "HVGetValueReal", "HV GetValue<double>"),
+        paired(run, "W1 read in cache, view (.NET)", "W1ReadHot", "HVReadViewGet", "HV read view, element read",
+               "MathNetAtReal", "Math.NET At", Limit("<=", 1.0), "w1-hot"),
+        paired(run, "W1 read in cache, typed (.NET)", "W1ReadHot", "HVGetValueReal", "HV GetValue<double>",
+               "MathNetAtReal", "Math.NET At"),
+        paired(run, "W1 read in cache, batch (.NET)", "W1ReadHot", "HVGetElementsSpan", "HV GetElements, span",
+               "MathNetAtReal", "Math.NET At"),
     ]
 
 
 def overwrite_comparisons(run: Run):
-    d = run.d
+    w = "W4 overwrite (.NET)"
     return [
-        Comparison("W4 overwrite (.NET)", Measured("HV SetValue", d("W4Overwrite/HVSetValue")),
-                   Measured("Math.NET At(i, j, v)", d("W4Overwrite/MathNetAtSet")), Limit("<=", 1.0), "w4"),
+        paired(run, w, "W4Overwrite", "HVSetValue", "HV SetValue", "MathNetAtSet", "Math.NET At(i, j, v)",
+               Limit("<=", 1.0), "w4"),
+        paired(run, w, "W4Overwrite", "HVEditViewSet", "HV edit view, overwrite", "MathNetAtSet",
+               "Math.NET At(i, j, v)", Limit("<=", 0.5), "w4-view"),
     ]
+
+
+def native_view_comparisons(run: Run):
+    n = run.n
+    bound = Measured("HV through a binding", n("W5Enumerate/HV.enumerateBound"))
+    return [
+        Comparison("W5 enumerate (native)", bound, Measured("Eigen InnerIterator", n("W5Enumerate/Eigen.innerIterator"))),
+        Comparison("W5 enumerate (native)", bound, Measured("plain loop over the buffers", n("W5Enumerate/Floor.plainLoop"))),
+        Comparison("W5 enumerate (native)", Measured("HV bind, then through the binding",
+                                                     n("W5Enumerate/HV.bindAndEnumerate")),
+                   Measured("plain loop over the buffers", n("W5Enumerate/Floor.plainLoop"))),
+        Comparison("W6 assembly (native)", Measured("HV hvsmu_add_values", n("W6Assembly/HV.addValues")),
+                   Measured("Eigen setFromTriplets", n("W6Assembly/Eigen.setFromTriplets")), Limit("<=", 1.0),
+                   "w6-native"),
+        Comparison("opening a view on W1's array (native)", Measured("HV hvsmu_bind", n("ViewOpen/HV.bind")),
+                   Measured("one pass over its buffers", n("ViewOpen/Floor.onePass"))),
+        Comparison("large batch write (native)", Measured("HV setElements", n("LargeBatchWrite/HV.setElements")),
+                   Measured("Eigen setFromTriplets", n("LargeBatchWrite/Eigen.setFromTriplets"))),
+    ]
+
+
+def enumerate_comparisons(run: Run):
+    w = "W5 enumerate (.NET)"
+    view = ("HVReadViewEnumerate", "HV read view, foreach")
+    return [
+        paired(run, w, "W5Enumerate", *view, "MathNetEnumerateIndexed", "Math.NET EnumerateIndexed",
+               Limit("<=", 0.5), "w5-enumerate"),
+        paired(run, w, "W5Enumerate", *view, "MathNetStorageLoop", "loop over Math.NET's storage arrays",
+               Limit("<=", 1.1), "w5-loop"),
+        paired(run, w, "W5Enumerate", "HVReadViewSpans", "HV read view, loop over its spans", "MathNetStorageLoop",
+               "loop over Math.NET's storage arrays"),
+    ]
+
+
+def assembly_comparisons(run: Run):
+    w = "W6 assembly (.NET)"
+    add = ("HVEditViewAddElements", "HV edit view, AddElements")
+    return [
+        paired(run, w, "W6Assembly", *add, "MathNetFromCoordinateFormat", "Math.NET SparseFromCoordinateFormat",
+               Limit("<=", 0.3), "w6"),
+        paired(run, w, "W6Assembly", *add, "MathNetSparseOfIndexed", "Math.NET SparseOfIndexed (keeps one value)"),
+    ]
+
+
+def open_comparisons(run: Run):
+    return [paired(run, "opening a view on W1's array (.NET)", "ViewOpen", "HVOpenRead",
+                   "open and dispose a read view", "HVBufferPass", "one pass over its buffers")]
 
 
 def insert_comparisons(run: Run):
@@ -61,10 +129,10 @@ def insert_comparisons(run: Run):
                                        n("W2Insert/Eigen.reservedInsertCompressOnce"))),
         Comparison(w, hv_set, Measured("SciPy lil + tocsc once", s("W2Insert/SciPy.lilSetitemThenTocsc"))),
         Comparison(w, hv_set, Measured(f"SciPy csc[i, j] = v (first {prefix:g} %)", s("W2Insert/SciPy.cscSetitemPrefix"))),
-        Comparison("W2 insert (.NET)", Measured("HV Set(indices, true, v)", d("W2Insert/HVSet")),
-                   Measured("Math.NET At(i, j, v)", d("W2Insert/MathNetAtSet")), Limit("<", 1.0), "w2-dotnet"),
-        Comparison("W2 insert (.NET)", Measured("HV SetValue(row, column, v)", d("W2Insert/HVSetValue")),
-                   Measured("Math.NET At(i, j, v)", d("W2Insert/MathNetAtSet"))),
+        paired(run, "W2 insert (.NET)", "W2Insert", "HVSet", "HV Set(indices, true, v)", "MathNetAtSet",
+               "Math.NET At(i, j, v)", Limit("<", 1.0), "w2-dotnet"),
+        paired(run, "W2 insert (.NET)", "W2Insert", "HVSetValue", "HV SetValue(row, column, v)", "MathNetAtSet",
+               "Math.NET At(i, j, v)"),
     ]
 
 
@@ -131,12 +199,14 @@ def export_comparisons(run: Run, shape):
     first = Measured("HV ToArray(true), first", d(f"W3ExportFirst/{shape}/HVToArray"))
     later = Measured("HV ToArray(true), later", d(f"W3Export/{shape}/HVToArray"))
     copy_to = Measured("HV CopyTo, reused destination", d(f"W3Export/{shape}/HVCopyTo"))
-    mathnet_later = Measured("Math.NET ToArray(), later", d(f"W3Export/{shape}/MathNetToArray"))
+    group = f"W3Export/{shape}"
     comparisons += [
         Comparison(w, first, Measured("Math.NET ToArray(), first", d(f"W3ExportFirst/{shape}/MathNetToArray")),
                    *target("<=", 1.0, "w3-dotnet-first")),
-        Comparison(w, later, mathnet_later, *target("<=", 1.0, "w3-dotnet-later")),
-        Comparison(w, copy_to, mathnet_later, *target("<=", 0.8, "w3-dotnet-copyto")),
+        paired(run, w, group, "HVToArray", later.label, "MathNetToArray", "Math.NET ToArray(), later",
+               *target("<=", 1.0, "w3-dotnet-later")),
+        paired(run, w, group, "HVCopyTo", copy_to.label, "MathNetToArray", "Math.NET ToArray(), later",
+               *target("<=", 0.8, "w3-dotnet-copyto")),
     ]
     # The floors that touch their pages: fresh memory zero-filled (native), and a later new array, which the
     # collector zeroes. A first new double[,] touches none of its pages. Native figures are per element,
@@ -144,8 +214,8 @@ def export_comparisons(run: Run, shape):
     per_export = elements(shape)
     comparisons += [
         Comparison(w, first, Measured("floor: fresh zeroed buffer (native)", scaled(fresh_floor, per_export))),
-        Comparison(w, later, Measured("new double[,], later (zeroed by the collector)",
-                                      d(f"W3Export/{shape}/FloorNewArray"))),
+        paired(run, w, group, "HVToArray", later.label, "FloorNewArray",
+               "new double[,], later (zeroed by the collector)"),
         Comparison(w, copy_to, Measured("floor: write every element, touched (native)",
                                         scaled(n(f"W3Export/{shape}/Floor.touchedWriteOnce"), per_export))),
     ]
@@ -156,12 +226,29 @@ def comparisons(run: Run):
     result = read_comparisons(run) + insert_comparisons(run) + batch_comparisons(run)
     for shape in run.sizes.shapes:
         result += export_comparisons(run, shape)
-    return result + overwrite_comparisons(run)
+    return (result + overwrite_comparisons(run) + enumerate_comparisons(run) + assembly_comparisons(run)
+            + open_comparisons(run) + native_view_comparisons(run))
 
 
 def absolute_targets(run: Run):
     shape = run.sizes.main_shape
     walk = run.n(f"W3Export/{shape}/HV.toArray.touched")
-    return [AbsoluteTarget("W3 export (native)", f"the export into touched memory, {shape}", walk,
-                           f"≤ {W3_WALK_NS_PER_ELEMENT:g} ns per element", at_most(walk, W3_WALK_NS_PER_ELEMENT),
-                           "w3-walk")]
+    targets = [AbsoluteTarget("W3 export (native)", f"the export into touched memory, {shape}", walk,
+                              f"≤ {W3_WALK_NS_PER_ELEMENT:g} ns per element", at_most(walk, W3_WALK_NS_PER_ELEMENT),
+                              "w3-walk")]
+    for workload, group, subject, measure, finding in (
+            ("W1 read, view (.NET)", "W1Read", "HVReadViewGet", "managed bytes per read", "w1-view"),
+            ("W1 read in cache, view (.NET)", "W1ReadHot", "HVReadViewGet", "managed bytes per read", "w1-hot"),
+            ("W4 overwrite (.NET)", "W4Overwrite", "HVEditViewSet", "managed bytes per write", "w4-view")):
+        figure = run.bytes_per_op(group, subject)
+        targets.append(AbsoluteTarget(workload, measure, figure, "0 bytes", at_most(figure, 0), finding + "-bytes",
+                                      unit="bytes"))
+    enumerate_bound = run.n("W5Enumerate/HV.enumerateBound")
+    targets.append(AbsoluteTarget("W5 enumerate (native)", "every stored entry through a binding, per entry",
+                                  enumerate_bound, f"≤ {W5_NATIVE_NS_PER_ENTRY:g} ns per entry",
+                                  at_most(enumerate_bound, W5_NATIVE_NS_PER_ENTRY), "w5-native"))
+    peak = run.counter("LargeBatchWrite/HV.setElements", "peak_bytes_per_position")
+    targets.append(AbsoluteTarget("large batch write (native)", "HV setElements, peak memory per position", peak,
+                                  f"≤ {LARGE_BATCH_PEAK_BYTES_PER_POSITION:g} bytes per position",
+                                  at_most(peak, LARGE_BATCH_PEAK_BYTES_PER_POSITION), "large-batch", unit="bytes"))
+    return targets

@@ -9,6 +9,8 @@ seeds; bench/native/Workloads.h) and writes one JSON document:
 --smoke runs every measurement once at a tiny size.
 """
 import argparse
+import ctypes
+import gc
 import json
 import sys
 import time
@@ -86,6 +88,51 @@ def fingerprint(rows, columns):
     for byte in words.tobytes():
         h = ((h ^ byte) * 0x100000001B3) & MASK
     return str(h)
+
+
+def assembly_triplets(dim, count, seed):
+    """W6: count triplets with repeated positions, drawn as the native harness draws them (repeatingTriplets):
+    triplet n > 0 draws below(4) and, when it is 0, repeats the position of triplet below(n), else draws a
+    position below(dim * dim); so triplet 0 takes one draw and every later one two. Values from a second
+    stream, one each."""
+    draws = Stream(seed).next(2 * count - 1)
+    n = np.arange(count, dtype=np.uint64)
+    second = np.concatenate([draws[:1], draws[2::2]])  # triplet n's position or repeat draw
+    repeat = np.concatenate([[False], draws[1::2] % np.uint64(4) == 0])
+    source = np.arange(count, dtype=np.int64)
+    with np.errstate(divide="ignore"):
+        picked = (second[1:] % n[1:]).astype(np.int64)
+    source[1:][repeat[1:]] = picked[repeat[1:]]
+    while True:  # follow repeats of repeats to the triplet that drew the position
+        deeper = source[source]
+        if np.array_equal(deeper, source):
+            break
+        source = deeper
+    keys = second[source] % np.uint64(dim * dim)
+    values = values_of(Stream(seed ^ 0x5DEECE66D).next(count))
+    return (keys % np.uint64(dim)).astype(np.int64), (keys // np.uint64(dim)).astype(np.int64), values
+
+
+def status_kilobytes(field):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise KeyError(field)
+
+
+def peak_bytes(function):
+    """Peak resident memory of one call above the resident memory before it (VmHWM reset just before),
+    the heap's free memory returned to the system first, as the .NET harness measures it."""
+    gc.collect()
+    ctypes.CDLL("libc.so.6").malloc_trim(0)
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
+    before = status_kilobytes("VmRSS")
+    result = function()
+    peak = status_kilobytes("VmHWM")
+    del result
+    return (peak - before) * 1024
 
 
 def timed(function, repetitions):
@@ -177,6 +224,22 @@ def main():
         record(f"W3Export/{m}x{n}/SciPy.toarray", timed(lambda: a.toarray(), reps), m * n,
                "toarray(): column-major for a csc_matrix")
     results["w3_fingerprint"] = fingerprint(np.concatenate(all_rows), np.concatenate(all_columns))
+
+    # W6 assembly: triplets, most positions repeated, summed by coo -> csc.
+    assembly_dim, triplets = (1000, 20000) if smoke else (100000, 2000000)
+    rows, columns, values = assembly_triplets(assembly_dim, triplets, 6)
+    results["w6_fingerprint"] = fingerprint(rows, columns)
+
+    def coo_to_csc():
+        return sp.coo_matrix((values, (rows, columns)), shape=(assembly_dim, assembly_dim)).tocsc()
+
+    expected = len(set(zip(rows.tolist(), columns.tolist())))
+    if coo_to_csc().nnz != expected:
+        sys.exit("coo -> csc did not sum the repeated positions")
+    record("W6Assembly/SciPy.cooToCsc", timed(coo_to_csc, reps), triplets,
+           "coo_matrix((v, (i, j))).tocsc(), repeated positions summed")
+    record("W6Assembly/SciPy.cooToCscPeak", [peak_bytes(coo_to_csc)], triplets,
+           "bytes of peak resident memory above the start, per triplet")
 
     with open(args.out, "w") as out:
         json.dump(results, out, indent=1)

@@ -27,6 +27,14 @@ for path in glob.glob(os.path.join(out, "dotnet", "results", "*-report-full-comp
         else:
             failed += 1
             print("failed:", b["FullName"], file=sys.stderr)
+for group in json.load(open(os.path.join(out, "dotnet-paired.json")))["groups"].values():
+    for name, subject in group["subjects"].items():
+        if subject["ns"]:
+            passed += 1
+        else:
+            failed += 1
+            print("failed: paired subject", name, file=sys.stderr)
+passed += len(glob.glob(os.path.join(out, "dotnet", "peak-*.json")))
 passed += len(json.load(open(os.path.join(out, "scipy.json")))["figures"])
 report = os.path.join(out, "BENCHMARKS.md")
 if os.path.getsize(report) > 0 and os.path.getsize(os.path.join(out, "ratios.png")) > 0:

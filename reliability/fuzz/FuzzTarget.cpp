@@ -35,7 +35,8 @@ constexpr OperationKind kinds[] = {OperationKind::GetPart,     OperationKind::Ge
 constexpr Malformation malformations[] = {
     Malformation::ColumnStartsDescending, Malformation::MiddleColumnStartHuge, Malformation::FirstColumnStartNotZero,
     Malformation::CountAboveCapacity,     Malformation::NoRowBuffer,           Malformation::NoValueBuffer,
-    Malformation::RowsDescending,         Malformation::RowRepeated,           Malformation::RowAtRowCount};
+    Malformation::RowsDescending,         Malformation::RowRepeated,           Malformation::RowAtRowCount,
+    Malformation::CapacityAboveBuffers};
 
 constexpr std::size_t maxBatch = 12;
 

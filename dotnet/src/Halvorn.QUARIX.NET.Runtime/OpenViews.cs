@@ -17,8 +17,16 @@ internal static class OpenViews
     /// <summary>Views open in the process.</summary>
     internal static int Count => Volatile.Read(ref s_count);
 
+    /// <summary>A test hook: when set, <see cref="Add"/> on this thread raises its exception before recording
+    /// anything, as a failed dictionary insertion would.</summary>
+    [ThreadStatic]
+    internal static Func<Exception>? AddFailureForTests;
+
+    /// <summary>Records a view of the array; when it throws, nothing is recorded.</summary>
     internal static void Add(nint array)
     {
+        if (AddFailureForTests is { } failure)
+            throw failure();
         lock (s_views)
         {
             s_views.TryGetValue(array, out int views);

@@ -182,8 +182,9 @@ public readonly unsafe ref struct SparseEditView<T> where T : unmanaged
             s.SetThroughNative(row, column, realComponent ? RealPart : ImaginaryPart, &value);
     }
 
-    /// <summary>Adds a value into the real part of one element: in place when it is stored, by inserting the
-    /// value otherwise (a complex array gives the new element imaginary part zero).</summary>
+    /// <summary>Adds a value into the real part of one element: in place when it is stored, by inserting zero
+    /// plus the value otherwise, as <see cref="AddElements(ReadOnlySpan{int}, ReadOnlySpan{int}, ReadOnlySpan{T})"/>
+    /// does (so -0.0 inserts +0.0; a complex array gives the new element imaginary part zero).</summary>
     /// <param name="row">1-based row: 1 to <see cref="Rows"/>.</param>
     /// <param name="column">1-based column: 1 to <see cref="Columns"/>.</param>
     /// <param name="value">The value to add. Integer sums wrap (unchecked arithmetic).</param>
@@ -203,7 +204,12 @@ public readonly unsafe ref struct SparseEditView<T> where T : unmanaged
         if (k >= 0)
             ElementValues.Add(s.Binding.RealValues, k, value);
         else
-            s.SetThroughNative(row, column, RealPart, &value);
+        {
+            // An element not stored is zero: insert zero + value, as AddElements sums (-0.0 becomes +0.0).
+            T sum = default;
+            ElementValues.Add(&sum, 0, value);
+            s.SetThroughNative(row, column, RealPart, &sum);
+        }
     }
 
     /// <summary>Adds many values in one pass: <c>values[n]</c> into the real part of the element at row

@@ -59,9 +59,11 @@ internal sealed unsafe class ViewSession
             gate.EnterEditView();
         else
             gate.EnterReadView();
-        OpenViews.Add(gate.Handle);
+        bool recorded = false;
         try
         {
+            OpenViews.Add(gate.Handle);
+            recorded = true;
             session.Bind();
             ref SparseBinding b = ref session.Binding;
             if (b.Rows >= int.MaxValue || b.Columns >= int.MaxValue || b.Capacity > int.MaxValue)
@@ -71,7 +73,8 @@ internal sealed unsafe class ViewSession
         }
         catch
         {
-            OpenViews.Remove(gate.Handle);
+            if (recorded)
+                OpenViews.Remove(gate.Handle);
             gate.Leave(edit ? QxArrayHandle.EditView : QxArrayHandle.ReadView);
             throw;
         }

@@ -33,7 +33,7 @@ public partial class HVSparseMatrixUtil
     /// names, belongs to the runtime and has no room for one, so a view over a raw handle could neither keep
     /// the array alive nor keep other writers out.</para>
     /// <para>Checks, in this order: the utility's kind (raw handle), the gate (disposed, or held in a conflicting
-    /// way), then as the typed methods: the handle, the class, <typeparamref name="T"/>, and the whole
+    /// way), then those of the typed methods (class remarks) up to <typeparamref name="T"/>, and the whole
     /// compressed-column structure in one pass.</para>
     /// </remarks>
     /// <exception cref="InvalidOperationException">The utility was built over a raw handle; or a write is in

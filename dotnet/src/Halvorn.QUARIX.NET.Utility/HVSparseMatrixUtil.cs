@@ -72,9 +72,19 @@ namespace Halvorn.QUARIX.NET.Utility;
 /// <para>The batch methods <see cref="SetElements{T}(int[], int[], T[])"/>,
 /// <see cref="SetElements{T}(int[], int[], T[], T[])"/> and <see cref="GetElements(int[], int[], bool)"/> name
 /// k positions by two vectors of k 1-based indices: position n is row <c>rows[n]</c>, column
-/// <c>columns[n]</c>. They check, in this order: the target handle, the class, the value vectors (writes),
-/// the row and column vectors and their lengths, the range of every index; a call that throws has changed
-/// nothing at all.</para>
+/// <c>columns[n]</c>. They check, in this order, before anything is written: the target handle; the class;
+/// for writes the value vectors, the real and then the imaginary one (each not null and of the array's element
+/// type); the row and column vectors (not null); the lengths of the column and value vectors against the row
+/// vector; every row and column within the array. A call that throws has changed nothing at all: elements,
+/// capacity, buffers and complexity.</para>
+/// <para>The typed methods (those taking a row and a column, the span batches and <see cref="ToArray{T}(bool)"/>)
+/// check, in this order: the target handle; its class, one of the seven supported
+/// (<see cref="NotSupportedException"/> otherwise: a typed call has no null result to give); <c>T</c> the
+/// element type of that class; the part (a logical array has no imaginary one); then the array's structure
+/// where the call binds, the row and column within the array (the batches: their vectors as the batch methods
+/// check them), and the column searched. A call that throws leaves the array's elements as they were.</para>
+/// <para>These are the orders the C interface states for its entries (<c>HVSparseMatrixUtilAbi.h</c>); the
+/// methods below state only what differs for them.</para>
 /// <para>Threads and views: the access gate of an array (one per <see cref="QxArray"/>, shared by every
 /// utility built over it) lets the calls that only read share the array, and gives a call that may move its
 /// buffers (every write) the array alone. A call that finds the gate held in a conflicting way raises
@@ -354,8 +364,8 @@ public partial class HVSparseMatrixUtil
     /// <para>For exporting repeatedly without allocating: the call allocates nothing on the managed heap and
     /// creates no runtime array; it writes every element of <paramref name="destination"/>.</para>
     /// <para>Checks, in this order: <paramref name="destination"/> not null; then those of
-    /// <see cref="ToArray{T}(bool)"/> (the handle, the class, <typeparamref name="T"/>, the part, the array's
-    /// structure); then the shape of <paramref name="destination"/>. A call that throws leaves
+    /// <see cref="ToArray{T}(bool)"/> (the typed methods' order, in the class remarks); then the shape of
+    /// <paramref name="destination"/>. A call that throws leaves
     /// <paramref name="destination"/> untouched.</para>
     /// </remarks>
     /// <exception cref="ArgumentNullException"><paramref name="destination"/> is null.</exception>
@@ -419,10 +429,8 @@ public partial class HVSparseMatrixUtil
     /// <para>Unlike the single writes it sorts the positions and merges them with the stored elements in
     /// one pass, growing the buffers at most once: O(nnz + k log k) time and O(nnz + k) extra memory for
     /// nnz stored elements and k positions.</para>
-    /// <para>Checks, in this order, before anything is written: the target handle; the class (no effect for
-    /// a class other than the six numeric ones and logical, without reading any vector); the value vector
-    /// (not null, of the array's element type); the row and column vectors (not null); the lengths of the
-    /// column and value vectors against the row vector; every row and column within the array. A call that
+    /// <para>Checks in the order of the batch methods (class remarks), before anything is written; no effect
+    /// for a class other than the six numeric ones and logical, without reading any vector. A call that
     /// throws leaves the array exactly as it was: elements, capacity, buffers and complexity.</para>
     /// </remarks>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
@@ -478,12 +486,10 @@ public partial class HVSparseMatrixUtil
     /// capacity is the one those single writes reach.</para>
     /// <para>One sort and one merge: O(nnz + k log k) time and O(nnz + k) extra memory for nnz stored
     /// elements and k positions; the buffers grow at most once.</para>
-    /// <para>Checks, in this order, before anything is written: the target handle; the class (no effect for
-    /// a class other than the six numeric ones, without reading any vector; a logical array refuses imaginary
-    /// values); the real and then the imaginary value vector (each not null and of the array's element type);
-    /// the row and column vectors (not null); the lengths of the column, real and imaginary value vectors
-    /// against the row vector; every row and column within the array. A call that throws leaves the array
-    /// exactly as it was: elements, capacity, buffers and complexity.</para>
+    /// <para>Checks in the order of the batch methods (class remarks), before anything is written; no effect
+    /// for a class other than the six numeric ones, without reading any vector, and a logical array refuses
+    /// imaginary values at the class check. A call that throws leaves the array exactly as it was: elements,
+    /// capacity, buffers and complexity.</para>
     /// </remarks>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>
@@ -534,9 +540,8 @@ public partial class HVSparseMatrixUtil
     /// <para>Each element costs one binary search within its column; no runtime array is created and the
     /// array is not changed. The values are those <see cref="Get(int[], bool)"/> gives position by position
     /// (for a logical array: whether <see cref="Get(int[])"/> gives a non-zero byte).</para>
-    /// <para>Checks, in this order: the target handle; the class (a null result, without reading any vector,
-    /// for a class without a result); the row and column vectors (not null, of the same length); every row
-    /// and column within the array.</para>
+    /// <para>Checks in the order of the batch methods (class remarks), without value vectors; a null result,
+    /// without reading any vector, for a class without a result.</para>
     /// </remarks>
     /// <exception cref="ObjectDisposedException">The <see cref="QxArray"/> this object wraps has been
     /// disposed.</exception>

@@ -19,7 +19,7 @@ public sealed class EditViewBadInputTests : Utility.Tests.Support.RuntimeTest
 
     private static readonly List<KeyValuePair<string, Row>> Table = BuildTable();
 
-    private static readonly Dictionary<string, Row> Rows = new(Table);
+    private static readonly Dictionary<string, Row> Rows = Table.ToDictionary(r => r.Key, r => r.Value);
 
     public static TheoryData<string> RowNames => new(Table.Select(r => r.Key));
 

@@ -203,6 +203,32 @@ public sealed class AccessGateTests : RuntimeTest
         Assert.Throws<ObjectDisposedException>(() => util.OpenEdit<double>());
     }
 
+    [Theory]
+    [InlineData(false)]
+    [InlineData(true)]
+    public void Open_that_fails_to_record_the_view_leaves_the_gate_and_the_record_free(bool edit)
+    {
+        QxArray array = ThreeByFour(QxClass.Double, complex: false);
+        var util = new HVSparseMatrixUtil(array);
+        OpenViews.AddFailureForTests = () => new OutOfMemoryException();
+        try
+        {
+            if (edit)
+                Assert.Throws<OutOfMemoryException>(() => util.OpenEdit<double>());
+            else
+                Assert.Throws<OutOfMemoryException>(() => util.OpenRead<double>());
+        }
+        finally
+        {
+            OpenViews.AddFailureForTests = null;
+        }
+        util.SetValue(2, 3, 1.0);
+        new HVSparseMatrixUtil(array.Handle).SetValue(2, 4, 1.0);
+        util.OpenEdit<double>().Dispose();
+        Assert.Equal(7, array.GetRowIndices().Length);
+        array.Dispose();
+    }
+
     [Fact]
     public void Writes_to_another_array_are_not_refused_while_a_view_is_open()
     {

@@ -109,6 +109,38 @@ public sealed class EditViewTests : RuntimeTest
         AssertWellFormed(array);
     }
 
+    [Theory]
+    [InlineData(false)]
+    [InlineData(true)]
+    public void Add_of_negative_zero_inserts_zero_plus_it_as_AddElements_does(bool complex)
+    {
+        // Not stored: zero + -0.0 is +0.0, through Add and AddElements alike; stored -0.0 + -0.0 stays -0.0.
+        QxArray doubles = Sparse(QxClass.Double, 3, 3, complex, []);
+        using (SparseEditView<double> edit = new HVSparseMatrixUtil(doubles).OpenEdit<double>())
+        {
+            edit.Add(2, 2, -0.0);
+            edit.AddElements([3], [3], (ReadOnlySpan<double>)[-0.0]);
+            edit[1, 1] = -0.0;
+            edit.Add(1, 1, -0.0);
+            Assert.Equal(BitConverter.DoubleToInt64Bits(0.0), BitConverter.DoubleToInt64Bits(edit[2, 2]));
+            Assert.Equal(BitConverter.DoubleToInt64Bits(0.0), BitConverter.DoubleToInt64Bits(edit[3, 3]));
+            Assert.Equal(BitConverter.DoubleToInt64Bits(-0.0), BitConverter.DoubleToInt64Bits(edit[1, 1]));
+        }
+        QxArray singles = Sparse(QxClass.Single, 3, 3, complex, []);
+        using (SparseEditView<float> edit = new HVSparseMatrixUtil(singles).OpenEdit<float>())
+        {
+            edit.Add(2, 2, -0.0f);
+            edit.AddElements([3], [3], (ReadOnlySpan<float>)[-0.0f]);
+            edit[1, 1] = -0.0f;
+            edit.Add(1, 1, -0.0f);
+            Assert.Equal(float.PositiveInfinity, 1f / edit[2, 2]);
+            Assert.Equal(float.PositiveInfinity, 1f / edit[3, 3]);
+            Assert.Equal(float.NegativeInfinity, 1f / edit[1, 1]);
+        }
+        AssertWellFormed(doubles);
+        AssertWellFormed(singles);
+    }
+
     [Fact]
     public void Logical_array_refuses_Add_with_not_supported_and_stays_unchanged()
     {

@@ -1,15 +1,10 @@
 // Batch writes and reads of many elements behind the managed utility class.
 //
-// Every operation checks, in order, before it writes or creates anything:
-// (1) the target handle names a sparse array (its first runtime call is
-// qxIsSparse_proxy), (2) the class dispatch (qxGetClassID_proxy; a class
-// without an instance gives no result or no effect, with no further check),
-// (3) for writes, the value vectors (present, of the target's class),
-// (4) the row and column vectors (present, as long as each other and as the
-// value vectors), (5) the target's structure where the view binds, (6) every
-// row and column within the array, (7) every column start ascending, and for
-// writes every stored row below the row count and ascending in its column
-// (MalformedArray). A failed call leaves the target exactly as it was.
+// Every operation checks, before it writes or creates anything, in the order
+// that HVSparseMatrixUtilAbi.h states for the batches (its Batches section,
+// the structure checks in its file comment), the order of the code of each
+// operation in utility/src/BatchOperations.cpp. A failed call leaves the
+// target exactly as it was.
 #pragma once
 
 #include <cstdint>

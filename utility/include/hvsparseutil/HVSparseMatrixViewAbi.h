@@ -52,9 +52,9 @@ typedef struct hvsmu_binding {
     uint32_t elementSize;         /* bytes per value */
 } hvsmu_binding;
 
-/* Validated bind. Checks, in order: the target (HVSMU_INVALID_TARGET), its
- * class (HVSMU_UNSUPPORTED_CLASS), valueClass equal to it
- * (HVSMU_WRONG_ELEMENT_TYPE), as the typed entries do; binding not null
+/* Validated bind. Checks, in order: those of the typed entries up to
+ * valueClass (HVSparseMatrixUtilAbi.h, Typed access: the target, its class,
+ * valueClass equal to it); binding not null
  * (HVSMU_INVALID_VALUE_ARRAY, HVSMU_PARAMETER_BINDING); then the whole
  * structure (HVSMU_MALFORMED_ARRAY, the message saying what is malformed):
  * a column-start buffer, column start 0 equal to 0, the stored count within

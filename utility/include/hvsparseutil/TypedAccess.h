@@ -2,9 +2,8 @@
 // element type, without runtime arrays.
 //
 // The checks of every typed call and their order are stated once, in code:
-// checkTypedCall and findTypedElement below (the target, its class, valueClass,
-// the part, the value pointer; then the target's structure where the lookup
-// binds, the position within the array, the column searched). The try
+// checkTypedCall and findTypedElement below, each with its checks listed
+// beside it (HVSparseMatrixUtilAbi.h states them for C callers). The try
 // operations and the throwing ones run that one sequence, the try operations
 // giving up at the first check that fails, the others throwing its error. A
 // failed call leaves the target's elements as they were.

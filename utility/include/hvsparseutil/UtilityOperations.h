@@ -1,11 +1,8 @@
 // The operations behind the public methods of the managed utility class.
 //
-// Every operation checks, in order: (1) the target handle names a sparse array
-// (its first runtime call is qxIsSparse_proxy), (2) the class dispatch (a
-// class without an instance gives null or no effect, with no further check),
-// (3) for writes, the value array, (4) the index vector, (5) the target's
-// structure where the view binds, (6) the range of the indices, (7) the
-// column searched (exports: every column start). Errors are thrown as
+// Every operation checks in the order that HVSparseMatrixUtilAbi.h states for
+// the element entries and the exports (its file comment), the order of the
+// code of each operation in utility/src/UtilityOperations.cpp. Errors are thrown as
 // UtilityError, MalformedArray, AllocationFailure or the standard library's
 // exceptions; a failed call leaves the target's elements as they were and
 // leaves no runtime array behind.

@@ -46,7 +46,8 @@ public static class ViewRules
                 if (logical)
                     throw new ExpectedFailure(Sums.LogicalRefusal());
                 (uint row, uint column) = Within(m, step);
-                byte[] value = m.IsStored(row, column) ? Sums.Add(m.ClassCode, m.Real(row, column), step.Value!) : step.Value!;
+                // An element not stored reads zero, so a new element holds zero + value (-0.0 gives +0.0).
+                byte[] value = Sums.Add(m.ClassCode, m.Real(row, column), step.Value!);
                 m.Write(row, column, true, value, allocations, Element(step));
                 return null;
             }

@@ -234,7 +234,7 @@ public sealed class OperationGenerator(Random random)
                     if (p < 0.05 && count > 0)
                         (rows[random.Next(count)], columns[random.Next(count)]) = (OutOfRange(m.Rows), OutOfRange(m.Columns));
                     else if (p < 0.08 && kind != EditKind.UtilityRead)
-                        columns = count > 0 && random.Next(2) == 0 ? columns[..^1] : [.. columns, random.Next(1, 3)];
+                        columns = count > 0 && random.Next(2) == 0 ? [.. columns.Take(columns.Length - 1)] : [.. columns, random.Next(1, 3)];
                     else if (p < 0.11)
                         (realLength, imagLength) = random.Next(2) == 0 ? (count + 1, count) : (count, Math.Max(count - 1, 0));
                     byte[] Values(int n) => Enumerable.Range(0, n).SelectMany(_ => Addend(m.ClassCode, width)).ToArray();
