@@ -72,7 +72,8 @@ std::int32_t requirePositions(const BatchIndices& indices)
 using Position = IndexVector::Position;
 
 // Position n, or IndexOutOfRange naming entry n of the batch.
-Position positionWithin(const BatchIndices& indices, std::int32_t n, std::uint32_t numRows, std::uint32_t numColumns)
+[[gnu::always_inline]] inline Position positionWithin(const BatchIndices& indices, std::int32_t n,
+                                                      std::uint32_t numRows, std::uint32_t numColumns)
 {
     const std::int32_t row1 = indices.rows.data[n];
     const std::int32_t column1 = indices.columns.data[n];

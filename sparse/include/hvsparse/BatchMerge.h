@@ -56,6 +56,13 @@ public:
         view.requireRowsAscend();
         if (positions.size() == 0)
             return WriteFailure::None;
+        if (view.numNonZeros() == 0) {
+            // Every kept write is new.
+            KeptWrites kept = BatchSort::keepLastWrites(
+                std::move(positions), view.numRows(), view.numColumns(),
+                [](std::uint32_t, std::uint32_t, std::uint32_t source) noexcept { return source; });
+            return merge(view, kept, kept.count, {realValues, imagValues});
+        }
         BatchLocator locator(view.rowIndices(), view.columnStarts());
         KeptWrites kept = BatchSort::keepLastWrites(
             std::move(positions), view.numRows(), view.numColumns(),
@@ -93,11 +100,13 @@ public:
         const auto* storedReal = static_cast<const T*>(view.realValues());
         const auto* storedImag = static_cast<const T*>(view.imagValues());
         BatchLocator locator(view.rowIndices(), view.columnStarts());
+        // In an array that stores nothing, every kept write is new.
+        const bool empty = view.numNonZeros() == 0;
         std::uint32_t n = 0;
         KeptWrites kept = BatchSort::keepAllWrites(
             std::move(positions), view.numRows(), view.numColumns(),
             [&](std::uint32_t row, std::uint32_t column, const auto& group) noexcept {
-                const Place place(locator.place(row, column, n));
+                const Place place(empty ? Place::word(0, n, false) : locator.place(row, column, n));
                 const auto sum = [&](const T* stored, const T* values) {
                     T total = place.stored() && stored != nullptr ? stored[place.offset()] : T{};
                     group.forEach([&](std::uint32_t source) { total = wrappingSum(total, values[source]); });
@@ -113,7 +122,7 @@ public:
                 if (imagValues != nullptr)
                     fetchAhead(imagValues + source);
             });
-        return merge(view, kept, locator.inserts(), {realSums, imagSums});
+        return merge(view, kept, empty ? kept.count : locator.inserts(), {realSums, imagSums});
     }
 
 private:
