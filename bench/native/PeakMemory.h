@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__linux__)
@@ -32,6 +33,24 @@ inline std::int64_t statusBytes(const char* field)
     std::fclose(status);
     return kilobytes < 0 ? -1 : kilobytes * 1024;
 }
+
+// Takes, untouched, the free heap chunks of 128 KiB or more that the parent
+// left (trimmed, so not resident), so that the call's large blocks are
+// mapped afresh instead of reusing them, where calloc would clear them whole
+// at once. Blocks that come mapped instead are returned at once.
+inline void takeFreeHeapChunks()
+{
+    constexpr std::size_t kSmallest = 128 * 1024;
+    for (std::size_t size = mallinfo2().fordblks; size >= kSmallest;) {
+        void* block = std::malloc(size);
+        // The heap lies below the program break, mapped blocks elsewhere.
+        const bool inHeap = block != nullptr && static_cast<char*>(block) < static_cast<char*>(sbrk(0));
+        if (!inHeap) {
+            std::free(block);
+            size /= 2;
+        }
+    }
+}
 #endif
 
 } // namespace detail
@@ -58,6 +77,7 @@ std::int64_t peakBytesOf(Call&& call)
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         malloc_trim(0);
+        detail::takeFreeHeapChunks();
         std::int64_t rise = -1;
         if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", reset); // resets the high-water mark to the resident set
