@@ -73,6 +73,10 @@ common=(--benchmark_enable_random_interleaving=true --benchmark_out_format=json)
 
 # The W6 subjects whose peak memory is measured, each in a new process.
 peak_subjects() { (cd "$root/bench/dotnet" && "${managed[@]}" "$@" --peak-subjects); }
+# The .NET peak-memory processes run with glibc's heap handing free memory back at once (a trim
+# threshold of 0) and mapping every block of 128 KiB or more afresh, as the native harness fixes it,
+# so that what the call allocates shows as new resident memory without the harness calling libc itself.
+peak_env=(env GLIBC_TUNABLES=glibc.malloc.trim_threshold=0:glibc.malloc.mmap_threshold=131072)
 
 # The machine and the versions, for the report.
 write_machine() {
@@ -110,7 +114,7 @@ if [[ $mode == smoke ]]; then
     "${managed[@]}" --smoke --fingerprints "$out/dotnet-fingerprints.json" &&
     "${managed[@]}" --smoke --paired "$out/dotnet-paired.json" >"$out/dotnet-paired.log" 2>&1 &&
     for subject in $(peak_subjects --smoke); do
-      "${managed[@]}" --smoke --peak "$subject" "$out/dotnet/peak-$subject.json" >>"$out/dotnet-paired.log" 2>&1
+      "${peak_env[@]}" "${managed[@]}" --smoke --peak "$subject" "$out/dotnet/peak-$subject.json" >>"$out/dotnet-paired.log" 2>&1
     done &&
     "${managed[@]}" --smoke --filter '*' --exporters json \
       --artifacts "$out/dotnet" >"$out/dotnet.log" 2>&1) ||
@@ -144,7 +148,7 @@ echo "=== .NET: peak memory of the assembly, a new process each"
 mkdir -p "$out/dotnet"
 (cd bench/dotnet &&
   for subject in $(peak_subjects); do
-    "${pin[@]}" "${managed[@]}" --peak "$subject" "$out/dotnet/peak-$subject.json" || exit 1
+    "${pin[@]}" "${peak_env[@]}" "${managed[@]}" --peak "$subject" "$out/dotnet/peak-$subject.json" || exit 1
   done) || exit 1
 echo "=== .NET: the first export of a process (BenchmarkDotNet, a new process each)"
 (cd bench/dotnet &&

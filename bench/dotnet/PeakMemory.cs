@@ -2,7 +2,6 @@ using System;
 using System.Globalization;
 using System.IO;
 using System.Linq;
-using System.Runtime.InteropServices;
 
 namespace Halvorn.QUARIX.NET.Benchmarks;
 
@@ -10,14 +9,12 @@ namespace Halvorn.QUARIX.NET.Benchmarks;
 /// The peak memory of one W6 subject's assembly, in this (new) process: the peak resident memory
 /// (<c>VmHWM</c>, reset through <c>/proc/self/clear_refs</c> just before the pass) above the resident memory
 /// then, per triplet. The inputs are built first and one short pass compiles the code; before the reset, the
-/// managed heap's free memory is decommitted (an aggressive collection) and the native heap's returned to the
-/// system (<c>malloc_trim</c>), so that what the call allocates shows as new resident memory.
+/// managed heap's free memory is decommitted (an aggressive collection); the run starts this process with
+/// glibc's heap returning free memory at once and mapping large blocks afresh (bench/run-benchmarks.sh), so
+/// that what the call allocates shows as new resident memory. Only the package's public types are called.
 /// </summary>
 internal static class PeakMemory
 {
-    [DllImport("libc", EntryPoint = "malloc_trim")]
-    private static extern int MallocTrim(nuint pad);
-
     public static string[] Subjects() => AssemblyGroups.W6Assembly(1).Subjects.Select(s => s.Name).ToArray();
 
     public static string Measure(string name)
@@ -31,7 +28,6 @@ internal static class PeakMemory
         GC.Collect();
         GC.WaitForPendingFinalizers();
         GC.Collect(GC.MaxGeneration, GCCollectionMode.Aggressive, blocking: true, compacting: true);
-        MallocTrim(0);
         File.WriteAllText("/proc/self/clear_refs", "5");
         long before = StatusKilobytes("VmRSS");
         PairedRounds.Sink += subject.Pass(group.Operations);

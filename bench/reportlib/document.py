@@ -185,8 +185,9 @@ def assembly_section(run: Run):
         "array, about a quarter of them at the position of a triplet drawn before (their values are summed), the "
         "same triplets in every harness. Peak memory: the process's peak resident memory (`VmHWM`, reset before the "
         "call) above its resident memory before the call, per triplet, in a new process for each subject; before "
-        "the reset the .NET process decommits its managed heap's free memory (an aggressive collection) and both "
-        "harnesses return the native heap's free memory to the system (`malloc_trim`); the inputs exist before.",
+        "the reset the .NET process decommits its managed heap's free memory (an aggressive collection) and runs with "
+        "glibc's heap returning free memory at once and mapping blocks of 128 KiB or more afresh (`GLIBC_TUNABLES`); "
+        "the native harness returns its heap's free memory (`malloc_trim`); the inputs exist before.",
         "",
         "| subject | ms per assembly | ns per triplet | peak bytes per triplet |",
         "|---|---|---|---|",
