@@ -90,12 +90,7 @@ public readonly unsafe ref struct SparseEditView<T> where T : unmanaged
         set => SetValue(row, column, value);
     }
 
-    /// <summary>The real part of the element at a 1-based row and column, zero when it is not stored (for a
-    /// logical array: true exactly when a non-zero byte is stored).</summary>
-    /// <param name="row">1-based row: 1 to <see cref="Rows"/>.</param>
-    /// <param name="column">1-based column: 1 to <see cref="Columns"/>.</param>
-    /// <exception cref="ObjectDisposedException">The view has been disposed.</exception>
-    /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
+    /// <inheritdoc cref="SparseReadView{T}.GetValue(int, int)"/>
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
     public T GetValue(int row, int column)
     {
@@ -103,28 +98,14 @@ public readonly unsafe ref struct SparseEditView<T> where T : unmanaged
         return value;
     }
 
-    /// <summary>The real or imaginary part of the element at a 1-based row and column, zero when it is not
-    /// stored.</summary>
-    /// <param name="row">1-based row: 1 to <see cref="Rows"/>.</param>
-    /// <param name="column">1-based column: 1 to <see cref="Columns"/>.</param>
-    /// <param name="realComponent">True for the real part, false for the imaginary part (zero for a real
-    /// array; a logical array has none).</param>
-    /// <exception cref="ObjectDisposedException">The view has been disposed.</exception>
-    /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
-    /// <exception cref="ArgumentException">The imaginary part of a logical array is asked for.</exception>
+    /// <inheritdoc cref="SparseReadView{T}.GetValue(int, int, bool)"/>
     public T GetValue(int row, int column, bool realComponent)
     {
         ViewSession.Require(_session).Read(row, column, realComponent, out T value);
         return value;
     }
 
-    /// <summary>The real part of the element at a 1-based row and column, and whether it is stored.</summary>
-    /// <param name="row">1-based row: 1 to <see cref="Rows"/>.</param>
-    /// <param name="column">1-based column: 1 to <see cref="Columns"/>.</param>
-    /// <param name="value">The real part; zero when the element is not stored.</param>
-    /// <returns>True when the element is stored, an explicitly stored zero included.</returns>
-    /// <exception cref="ObjectDisposedException">The view has been disposed.</exception>
-    /// <exception cref="ArgumentOutOfRangeException">The row or column lies outside the array.</exception>
+    /// <inheritdoc cref="SparseReadView{T}.TryGetValue(int, int, out T)"/>
     public bool TryGetValue(int row, int column, out T value)
         => ViewSession.Require(_session).Read(row, column, realComponent: true, out value);
 
